@@ -1,0 +1,220 @@
+// velmora3d: the screen saver's program entry on Linux/X11, and the offscreen recorder.
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <thread>
+
+#include "app/app_options.h"
+#include "app/show_app.h"
+#include "app/wall_clock.h"
+#include "host/frame_clock.h"
+#include "host/screen_saver.h"
+#include "platform/egl/egl_offscreen.h"
+#include "platform/x11/x11_window.h"
+
+#ifndef VELMORA_CAMPAIGN_URL
+#define VELMORA_CAMPAIGN_URL "https://velmora.example/"
+#endif
+
+namespace velmora {
+namespace {
+
+constexpr const char* kTitle = "Velmora 3D Screensaver";
+volatile sig_atomic_t gTerminate = 0;
+
+void onTerminate(int) { gTerminate = 1; }
+
+class MonotonicTime final : public TimeSource {
+public:
+    double now() override {
+        using namespace std::chrono;
+        return duration<double>(steady_clock::now().time_since_epoch()).count();
+    }
+    void sleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+
+ShowSettings loadSettings() { return ShowSettings{}; }
+
+std::FILE* openTrace(const AppOptions& o) {
+    if (!o.traceFile) return nullptr;
+    std::FILE* f = std::fopen(o.traceFile->c_str(), "w");
+    if (!f) std::fprintf(stderr, "velmora3d: cannot write the trace file %s: %s\n", o.traceFile->c_str(),
+                         std::strerror(errno));
+    return f;
+}
+
+int runRecord(const AppOptions& o) {
+    std::error_code ec;
+    std::filesystem::create_directories(*o.recordDir, ec);
+    if (ec) {
+        std::fprintf(stderr, "velmora3d: cannot create %s: %s\n", o.recordDir->c_str(), ec.message().c_str());
+        return 1;
+    }
+    std::string error;
+    auto ctx = EglOffscreen::create(o.width, o.height, error);
+    if (!ctx) {
+        std::fprintf(stderr, "velmora3d: %s\n", error.c_str());
+        return 1;
+    }
+    SimulatedWallClock clock(o.startUtc.value_or(RealWallClock().epochSeconds()));
+    ShowApp app(clock, &EglOffscreen::glProc, o.hiddenExtensions);
+    std::FILE* trace = openTrace(o);
+    if (o.traceFile && !trace) return 1;
+    app.setTrace(trace);
+    app.create(false, loadSettings(), VELMORA_CAMPAIGN_URL);
+    app.resize(o.width, o.width, o.height);
+    std::vector<unsigned char> rgb;
+    int written = 0;
+    for (long k = 1; k <= o.frames && !gTerminate; ++k) {
+        double newTime = k / o.fps;
+        clock.setElapsed(newTime);
+        app.step(1.0 / o.fps, newTime);
+        app.render();
+        if (k % o.every == 0) {
+            ctx->readPixels(rgb);
+            char name[32];
+            std::snprintf(name, sizeof name, "frame-%05ld.png", k);
+            std::string path = *o.recordDir + "/" + name;
+            if (!writePng(path, o.width, o.height, rgb)) {
+                std::fprintf(stderr, "velmora3d: cannot write %s\n", path.c_str());
+                if (trace) std::fclose(trace);
+                return 1;
+            }
+            ++written;
+        }
+    }
+    if (trace) std::fclose(trace);
+    std::printf("velmora3d: wrote %d frames to %s\n", written, o.recordDir->c_str());
+    return 0;
+}
+
+// The operating-system side of the host on X11.
+class X11SaverPlatform final : public SaverPlatform {
+public:
+    explicit X11SaverPlatform(X11Window& w) : win_(w) {}
+    bool createInstanceMutex(const std::string& name) override { return acquireInstanceLock(name); }
+    void showCursor(bool show) override { win_.hideCursor(!show); }
+    std::pair<int, int> cursorPos() override { return win_.cursorPos(); }
+    bool embedInto(std::int64_t w) override { return w > 0 && win_.embedInto(static_cast<std::uint64_t>(w)); }
+    void makeFullScreenTopMost() override { win_.makeFullScreenTopMost(); }
+    void startCursorTimer(int ms) override { timerMs = ms; }
+    void stopCursorTimer() override { timerMs = 0; }
+    void closeMainWindow() override { closeRequested = true; }
+    void requestQuit() override { quitRequested = true; }
+    bool passwordRequired() override { return false; }
+    // No screen-saver password component on Linux: locking is the desktop's business.
+    std::optional<bool> verifyPassword() override { return std::nullopt; }
+    void changePassword(std::int64_t) override {}
+
+    int timerMs = 0;
+    bool closeRequested = false;
+    bool quitRequested = false;
+
+private:
+    X11Window& win_;
+};
+
+int runLive(const AppOptions& o) {
+    std::string error;
+    auto win = X11Window::open(error);
+    if (!win) {
+        std::fprintf(stderr, "velmora3d: %s\n", error.c_str());
+        return 1;
+    }
+    if (!win->create(652, 522, error)) {
+        std::fprintf(stderr, "velmora3d: %s\n", error.c_str());
+        return 1;
+    }
+    win->setTitle(kTitle);
+    X11SaverPlatform platform(*win);
+    TScreenSaver host(platform);
+    bool previewMode = false;
+    host.HonourWindowsPassword = false;
+    host.OnPropertiesRequested = [] {};
+    host.OnPreview = [&](std::int64_t) { previewMode = true; };
+    host.OnExecute = [&] { previewMode = false; };
+    host.OnCloseQuery = [](bool&) {};
+    host.Loaded(o.saverArgs);
+    if (platform.quitRequested) return 0;
+
+    RealWallClock wall;
+    ShowApp app(wall, &X11Window::glProc, o.hiddenExtensions);
+    std::FILE* trace = openTrace(o);
+    app.setTrace(trace);
+    app.create(previewMode, loadSettings(), VELMORA_CAMPAIGN_URL);
+    app.resize(win->width(), win->width(), win->height());
+
+    MonotonicTime time;
+    FrameClock clock(time);
+    win->show();
+    clock.enable();  // the form is shown: FormShow starts the clock
+
+    WindowEvents events;
+    events.resized = [&](int w, int h) { app.resize(w, w, h); };
+    events.keyWithCharacter = [&] { host.HookedKeyPress(); };
+    events.mouseMoved = [&] { host.HookedMouseMove(); };
+    events.closeRequested = [&] { platform.closeRequested = true; };
+
+    double nextPoll = time.now() + 0.5;
+    bool reported = false;
+    while (!gTerminate && !platform.closeRequested && !platform.quitRequested && !win->closed()) {
+        win->pumpEvents(events);
+        if (platform.closeRequested || win->closed()) break;
+        if (platform.timerMs > 0 && time.now() >= nextPoll) {
+            nextPoll = time.now() + platform.timerMs / 1000.0;
+            host.PollCursor(false);
+            if (platform.closeRequested) break;
+        }
+        auto tick = clock.idleTurn();
+        if (!tick) continue;
+        try {
+            app.step(tick->deltaTime, tick->newTime);
+            app.render();
+            win->swapBuffers();
+        } catch (const std::exception& e) {
+            // Reported once; the saver stays closable by key and mouse.
+            if (!reported) std::fprintf(stderr, "velmora3d: %s\n", e.what());
+            reported = true;
+        }
+    }
+    clock.stop();
+    if (trace) std::fclose(trace);
+    return 0;
+}
+
+}  // namespace
+}  // namespace velmora
+
+int main(int argc, char** argv) {
+    using namespace velmora;
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");  // JSON and "%.1f FPS" keep the decimal point
+    struct sigaction sa {};
+    sa.sa_handler = onTerminate;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    auto opts = parseAppOptions(args, error);
+    if (!opts) {
+        std::fprintf(stderr, "velmora3d: %s\n%s", error.c_str(), usageText());
+        return 2;
+    }
+    if (opts->help) {
+        std::fputs(usageText(), stdout);
+        return 0;
+    }
+    try {
+        if (opts->recordDir) return runRecord(*opts);
+        return runLive(*opts);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "velmora3d: %s\n", e.what());
+        return 1;
+    }
+}

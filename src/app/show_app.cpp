@@ -1,0 +1,156 @@
+#include "app/show_app.h"
+
+#include <cstdio>
+
+#include "content/earth_turn.h"
+#include "content/layout.h"
+#include "core/embedded_assets.h"
+#include "scene/system_font.h"
+#include "show/frame_step.h"
+#include "show/progress_overlay.h"
+#include "show/show_cycle.h"
+
+namespace velmora {
+
+ShowApp::ShowApp(WallClock& clock, GlProcLoader loader, std::string hiddenExtensions) : clock_(clock) {
+    renderer_ = std::make_unique<GlRenderer>(embeddedAsset, loader, std::move(hiddenExtensions));
+}
+
+ShowApp::~ShowApp() = default;
+
+void ShowApp::create(bool previewMode, const ShowSettings& settings, const std::string& campaignUrl) {
+    form_.state.PreviewMode = previewMode;
+    StartupEnv env;
+    env.combinerAvailable = renderer_->caps().combinerUsable();
+    env.settings = settings;
+    env.assets = embeddedAsset;
+    // The stand-in for the declared "MS Sans Serif", bold, 12-pixel characters.
+    env.systemFont = [] { return rasterizeSystemFont("sans-serif", 12, true); };
+    env.localTimeText = clock_.localTimeText();
+    env.utc = clock_.utc();
+    env.campaignUrl = campaignUrl;
+    FormCreate(form_, env);
+}
+
+void ShowApp::resize(int formWidth, int width, int height) { FormResize(form_, formWidth, width, height); }
+
+void ShowApp::UpdateEarthTurn() { velmora::UpdateEarthTurn(form_, clock_.utc()); }
+
+std::string ShowApp::localTimeText() { return clock_.localTimeText(); }
+
+void ShowApp::step(double deltaTime, double newTime) {
+    lastDelta_ = deltaTime;
+    GLCadencer1Progress(form_, *this, deltaTime, newTime);
+    ++frame_;
+    if (trace_) writeTrace(deltaTime, newTime);
+}
+
+void ShowApp::render() {
+    if (!form_.state.PreviewMode) renderer_->prepareSunFlare(form_.scene);
+    GLStageViewer1PostRender(form_);
+    renderer_->render(form_.scene, lastDelta_);
+}
+
+namespace {
+
+void appendJsonString(std::string& out, const std::string& s) {
+    out += '"';
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else if (c >= 0x80) {
+            // Windows-1252 bytes outside ASCII: keep the JSON valid.
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    out += '"';
+}
+
+void appendNumber(std::string& out, const char* key, double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "\"%s\":%.9g,", key, v);
+    out += buf;
+}
+
+}  // namespace
+
+void ShowApp::writeTrace(double deltaTime, double newTime) {
+    MainForm& f = form_;
+    ShowState& st = f.state;
+    std::string& o = traceLine_;
+    o.clear();
+    o += '{';
+    appendNumber(o, "frame", static_cast<double>(frame_));
+    appendNumber(o, "newTime", newTime);
+    appendNumber(o, "deltaTime", deltaTime);
+    appendNumber(o, "ShowPhase", st.ShowPhase);
+    appendNumber(o, "CurrentWonder", st.CurrentWonder);
+    appendNumber(o, "CameraMeridian", CameraMeridian(f.scene));
+    appendNumber(o, "OrbitSpeed", st.OrbitSpeed);
+    appendNumber(o, "SiteTime", st.SiteTime);
+    appendNumber(o, "CalloutX", st.CalloutX);
+    appendNumber(o, "CalloutY", st.CalloutY);
+    appendNumber(o, "HudRefreshTimer", st.HudRefreshTimer);
+    appendNumber(o, "BannerTimer", st.BannerTimer);
+    appendNumber(o, "TurnAngle", f.scene.globeTurnAngle);
+    Vec3 cam = f.scene.camera.position();
+    o += "\"camera\":[";
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%.9g,%.9g,%.9g],", cam.x, cam.y, cam.z);
+    o += buf;
+    appendNumber(o, "sunFlareSize", f.scene.sunFlare.size);
+    appendNumber(o, "sunStreakAngle", f.scene.sunFlare.streakAngle);
+    appendNumber(o, "siteFlareVisible", f.scene.siteFlare.visible ? 1 : 0);
+    appendNumber(o, "siteFlareSize", f.scene.siteFlare.currentSize);
+    auto textInfo = [&](const char* key, int handle) {
+        if (handle < 0) return;
+        const HudText& t = f.text(handle);
+        o += '"';
+        o += key;
+        o += "\":{\"visible\":";
+        o += t.visible ? "true" : "false";
+        std::snprintf(buf, sizeof buf, ",\"alpha\":%.9g,\"x\":%.9g,\"y\":%.9g,\"text\":", t.modulate.a, t.position.x,
+                      t.position.y);
+        o += buf;
+        appendJsonString(o, t.text);
+        o += "},";
+    };
+    textInfo("GLTimeText", f.hud.GLTimeText);
+    textInfo("GLFPSText", f.hud.GLFPSText);
+    textInfo("BannerText", f.hud.BannerText);
+    textInfo("TitleText", f.hud.TitleText);
+    textInfo("StatusText", f.hud.StatusText);
+    textInfo("DescriptionText", f.hud.DescriptionText);
+    textInfo("CaptionText", f.hud.CaptionText);
+    o += "\"labels\":[";
+    for (int i = 0; i < 7; ++i) {
+        const MeridianLabel& l = st.MeridianLabels[i];
+        if (l.LabelText < 0) continue;
+        const HudText& t = f.text(l.LabelText);
+        std::snprintf(buf, sizeof buf, "%s{\"site\":%d,\"visible\":%s,\"alpha\":%.9g,\"x\":%.9g,\"y\":%.9g}",
+                      i ? "," : "", l.SiteIndex, t.visible ? "true" : "false", t.modulate.a, t.position.x,
+                      t.position.y);
+        o += buf;
+    }
+    o += "],\"markers\":[";
+    bool first = true;
+    for (std::size_t i = 0; i < f.scene.markers.size(); ++i)
+        if (f.scene.markers[i].visible) {
+            std::snprintf(buf, sizeof buf, "%s%zu", first ? "" : ",", i);
+            o += buf;
+            first = false;
+        }
+    o += "]}\n";
+    std::fwrite(o.data(), 1, o.size(), trace_);
+}
+
+}  // namespace velmora

@@ -1,0 +1,41 @@
+#include "content/layout.h"
+
+namespace velmora {
+
+void FormResize(MainForm& form, int formWidth, int viewWidth, int viewHeight) {
+    Scene& s = form.scene;
+    s.viewWidth = viewWidth;
+    s.viewHeight = viewHeight;
+    const int W = viewWidth, H = viewHeight;
+    HudHandles& h = form.hud;
+    if (form.state.PreviewMode) {
+        if (h.SpriteInPreview >= 0) {
+            HudSprite& p = form.sprite(h.SpriteInPreview);
+            p.width = W;
+            p.height = H;
+            p.position = {W / 2.0, H / 2.0};
+        }
+        return;
+    }
+    s.camera.focalLength = formWidth * 80.0 / 800.0;
+    auto text = [&](int handle) -> HudText* { return handle >= 0 ? &form.text(handle) : nullptr; };
+    auto sprite = [&](int handle) -> HudSprite* { return handle >= 0 ? &form.sprite(handle) : nullptr; };
+    if (formWidth < 250) {
+        if (auto* t = text(h.GLTimeText)) t->visible = false;
+        if (auto* l = sprite(h.velmora)) l->visible = false;
+        if (auto* t = text(h.GLSpeedMultText)) t->visible = false;
+        if (auto* t = text(h.GLFPSText)) t->visible = false;
+        return;
+    }
+    if (auto* t = text(h.GLTimeText)) t->position = {static_cast<float>(W - 232), static_cast<float>(H - 105)};
+    if (auto* l = sprite(h.velmora)) {
+        l->position = {static_cast<float>(W - 140), static_cast<float>(H - 180)};
+        l->visible = true;
+    }
+    if (auto* t = text(h.GLSpeedMultText)) t->position.y = static_cast<float>(H - 60);
+    if (auto* t = text(h.GLTimeText)) t->visible = true;
+    if (auto* b = text(h.BannerText)) b->position = {static_cast<float>(W / 2.0), static_cast<float>(H - 100)};
+    if (auto* t = text(h.GLFPSText)) t->visible = form.state.ShowFPS;
+}
+
+}  // namespace velmora

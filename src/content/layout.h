@@ -1,0 +1,10 @@
+#pragma once
+#include "show/show_state.h"
+
+namespace velmora {
+
+// Lays out the screen-anchored HUD for the window's size and sets the focal length from the
+// form's width. Harmless before start-up has made the texts.
+void FormResize(MainForm& form, int formWidth, int viewWidth, int viewHeight);
+
+}  // namespace velmora

@@ -1,0 +1,10 @@
+#include "core/random.h"
+
+namespace velmora {
+
+ProcessRandom& processRandom() {
+    static ProcessRandom instance;
+    return instance;
+}
+
+}  // namespace velmora

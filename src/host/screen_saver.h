@@ -1,0 +1,87 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/command_line.h"
+
+namespace velmora {
+
+// What the host needs of the operating system, one small seam per concern.
+class SaverPlatform {
+public:
+    virtual ~SaverPlatform() = default;
+    // Creates and holds the named single-instance lock; false when another instance holds it
+    // (or it cannot be made).
+    virtual bool createInstanceMutex(const std::string& name) = 0;
+    virtual void showCursor(bool show) = 0;
+    virtual std::pair<int, int> cursorPos() = 0;
+    // Makes the main window a child of the preview window at (0, 0) with its size; false when
+    // the handle names no window.
+    virtual bool embedInto(std::int64_t previewWindow) = 0;
+    virtual void makeFullScreenTopMost() = 0;
+    virtual void startCursorTimer(int intervalMs) = 0;
+    virtual void stopCursorTimer() = 0;
+    virtual void closeMainWindow() = 0;
+    virtual void requestQuit() = 0;
+    // "ScreenSaveUsePassword" of the user; a value that is not a 32-bit integer counts as 0.
+    virtual bool passwordRequired() = 0;
+    // The system's password check; nullopt when the component or its entry is missing.
+    virtual std::optional<bool> verifyPassword() = 0;
+    // The system's password change (provider "SCRSAVE"); does nothing when it is missing.
+    virtual void changePassword(std::int64_t parentWindow) = 0;
+};
+
+enum TScreenSaverOption : std::uint8_t {
+    ssoAutoAdjustFormProperties = 1,
+    ssoAutoHookKeyboardEvents = 2,
+    ssoAutoHookMouseEvents = 4,
+    ssoEnhancedMouseMoveDetection = 8,
+};
+
+// The screen-saver host: reads the command line while the main window is built, reshapes it
+// for the mode and watches input in run mode.
+class TScreenSaver {
+public:
+    explicit TScreenSaver(SaverPlatform& platform) : platform_(platform) {}
+
+    std::uint8_t Options = ssoAutoAdjustFormProperties | ssoAutoHookKeyboardEvents | ssoEnhancedMouseMoveDetection;
+    bool HonourWindowsPassword = true;
+    std::string AboutString;
+    std::function<void()> OnPropertiesRequested;
+    std::function<void()> OnExecute;
+    std::function<void(std::int64_t)> OnPreview;
+    std::function<void(bool&)> OnCloseQuery;
+    // Shows AboutString when configure mode has no handler.
+    std::function<void(const std::string&)> showMessage;
+
+    // The loaded step: chooses and carries out the mode.
+    void Loaded(const std::vector<std::string>& args);
+
+    bool TryClose();
+    void HookedKeyPress();
+    void HookedMouseMove();
+    // fromHost: the direct call at run-mode start, which only records the position.
+    void PollCursor(bool fromHost);
+
+    SaverMode mode() const { return mode_; }
+    bool keyboardHooked() const { return keyHooked_; }
+    bool mouseHooked() const { return mouseHooked_; }
+    bool ownsInstance() const { return instanceHeld_; }
+    std::int32_t MouseMoveAllowance = 5;
+    std::pair<int, int> LastCursorPos{0, 0};
+
+private:
+    void runMode();
+    SaverPlatform& platform_;
+    SaverMode mode_ = SaverMode::Configure;
+    bool keyHooked_ = false, mouseHooked_ = false, timerOn_ = false;
+    bool instanceHeld_ = false;
+    bool closing_ = false;   // an attempt is under way
+    bool closed_ = false;
+};
+
+}  // namespace velmora

@@ -1,0 +1,29 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+// An offscreen OpenGL context on Mesa's surfaceless EGL platform: no X server needed.
+class EglOffscreen {
+public:
+    static std::unique_ptr<EglOffscreen> create(int width, int height, std::string& error);
+    ~EglOffscreen();
+    // RGB pixels of the current frame, top row first.
+    void readPixels(std::vector<unsigned char>& rgb) const;
+    static void* glProc(const char* name);
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    EglOffscreen() = default;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    int width_ = 0, height_ = 0;
+};
+
+// Writes 8-bit RGB (top row first) as a PNG; false on any failure.
+bool writePng(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb);
+
+}  // namespace velmora

@@ -1,0 +1,116 @@
+#include "platform/posix/file_io.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmora::posix {
+
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+FileRead readWholeFile(const std::string& path) {
+    FileRead r;
+    if (path.empty()) return r;
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.get() < 0) {
+        r.status = errno == ENOENT ? FileRead::Status::Missing : FileRead::Status::Error;
+        return r;
+    }
+    r.status = FileRead::Status::Error;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<unsigned long long>(st.st_size) > kMaxSettingsFileSize)
+        return r;
+    r.mode = st.st_mode & 07777;
+    std::byte buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return r;
+        if (n == 0) break;
+        if (r.bytes.size() + static_cast<std::size_t>(n) > kMaxSettingsFileSize) return r;
+        r.bytes.insert(r.bytes.end(), buf, buf + n);
+    }
+    r.status = FileRead::Status::Ok;
+    return r;
+}
+
+std::string resolveForWrite(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved)) return resolved;
+    return path;
+}
+
+std::string parentFolder(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+bool makeDirectories(const std::string& folder, mode_t mode) {
+    if (folder.empty()) return false;
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    std::string parent = parentFolder(folder);
+    if (parent != folder && parent != "." && parent != "/" && !makeDirectories(parent, mode)) return false;
+    if (::mkdir(folder.c_str(), mode) == 0) {
+        // mkdir applies the umask; the mode asked for is the one that matters (0700 keeps a
+        // user's folder private whatever the umask says).
+        ::chmod(folder.c_str(), mode);
+        return true;
+    }
+    return errno == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool writeFileAtomically(const std::string& path, const std::string& bytes, mode_t mode) {
+    if (path.empty() || path.back() == '/') return false;
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temp = folder + "." + name + ".XXXXXX";
+    Fd fd(::mkstemp(temp.data()));
+    if (fd.get() < 0) return false;
+    bool ok = ::fchmod(fd.get(), mode) == 0;
+    std::size_t done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else done += static_cast<std::size_t>(n);
+    }
+    // Flushed before the rename, so a crash cannot leave an empty file under the real name.
+    ok = ok && ::fsync(fd.get()) == 0;
+    ok = ::close(fd.release()) == 0 && ok;
+    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+}  // namespace velmora::posix

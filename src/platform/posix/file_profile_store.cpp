@@ -1,0 +1,34 @@
+#include "platform/posix/file_profile_store.h"
+
+#include <unistd.h>
+
+#include "platform/posix/file_io.h"
+#include "settings/ini_document.h"
+
+namespace velmora::posix {
+
+std::string FileProfileStore::readString(const std::string& path, std::string_view section, std::string_view key,
+                                         std::string_view def) {
+    const FileRead r = readWholeFile(path);
+    if (r.status != FileRead::Status::Ok) return std::string(def);
+    return IniDocument::parse(r.bytes).getString(section, key, def);
+}
+
+bool FileProfileStore::writeStrings(const std::string& path, std::span<const ProfileWrite> writes) {
+    if (path.empty()) return false;
+    const std::string target = resolveForWrite(path);
+    const FileRead current = readWholeFile(target);
+    if (current.status == FileRead::Status::Error) return false;
+    if (current.status == FileRead::Status::Ok && ::access(target.c_str(), W_OK) != 0) return false;
+
+    IniDocument doc;
+    if (current.status == FileRead::Status::Ok) doc = IniDocument::parse(current.bytes);
+    for (const ProfileWrite& w : writes)
+        if (!doc.setString(w.section, w.key, w.value)) return false;
+
+    // The default settings path lies in a per-user folder that may not exist yet.
+    if (!makeDirectories(parentFolder(target), 0700)) return false;
+    return writeFileAtomically(target, doc.serialize(), current.status == FileRead::Status::Ok ? current.mode : 0644);
+}
+
+}  // namespace velmora::posix

@@ -1,0 +1,17 @@
+#pragma once
+#include "settings/profile_store.h"
+
+namespace velmora::posix {
+
+// INI files on disk with IniDocument's rules. A write reads the whole file, applies every
+// change to the copy and replaces the file atomically, so it changes all keys or none; it
+// creates the file, and its folder when missing. A file that exists but cannot be read, or is
+// marked read-only, is never replaced.
+class FileProfileStore final : public ProfileStore {
+public:
+    std::string readString(const std::string& path, std::string_view section, std::string_view key,
+                           std::string_view def) override;
+    bool writeStrings(const std::string& path, std::span<const ProfileWrite> writes) override;
+};
+
+}  // namespace velmora::posix

@@ -1,0 +1,286 @@
+#include "platform/x11/x11_window.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <GL/glx.h>
+
+#include <cstdlib>
+#include <cctype>
+#include <cstring>
+#include <string>
+
+namespace velmora {
+
+namespace {
+
+int gLastXError = 0;
+
+int onXError(Display*, XErrorEvent* e) {
+    gLastXError = e->error_code;
+    return 0;
+}
+
+// The server went away: nothing left to draw into or close; end quietly.
+int onXIOError(Display*) { std::_Exit(0); }
+
+}  // namespace
+
+struct X11Window::Impl {
+    Display* dpy = nullptr;
+    int screen = 0;
+    Window win = 0;
+    Window parent = 0;
+    Colormap cmap = 0;
+    GLXContext ctx = nullptr;
+    XVisualInfo* vi = nullptr;
+    Atom wmDelete = 0;
+    Cursor blank = 0;
+    bool fullscreen = false;
+};
+
+std::unique_ptr<X11Window> X11Window::open(std::string& error) {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) {
+        const char* name = std::getenv("DISPLAY");
+        error = std::string("cannot open display \"") + (name ? name : "") + "\"";
+        return nullptr;
+    }
+    XSetErrorHandler(onXError);
+    XSetIOErrorHandler(onXIOError);
+    std::unique_ptr<X11Window> w(new X11Window());
+    w->impl_ = std::make_unique<Impl>();
+    w->impl_->dpy = dpy;
+    w->impl_->screen = DefaultScreen(dpy);
+    return w;
+}
+
+X11Window::~X11Window() {
+    if (!impl_ || !impl_->dpy) return;
+    Display* d = impl_->dpy;
+    glXMakeCurrent(d, None, nullptr);
+    if (impl_->ctx) glXDestroyContext(d, impl_->ctx);
+    if (impl_->win && !closed_) XDestroyWindow(d, impl_->win);
+    if (impl_->blank) XFreeCursor(d, impl_->blank);
+    if (impl_->cmap) XFreeColormap(d, impl_->cmap);
+    if (impl_->vi) XFree(impl_->vi);
+    XCloseDisplay(d);
+}
+
+bool X11Window::create(int width, int height, std::string& error) {
+    Impl& m = *impl_;
+    int attrs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
+                   GLX_DEPTH_SIZE, 24, None};
+    m.vi = glXChooseVisual(m.dpy, m.screen, attrs);
+    if (!m.vi) {
+        int fallback[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 16, None};
+        m.vi = glXChooseVisual(m.dpy, m.screen, fallback);
+    }
+    if (!m.vi) {
+        error = "no double-buffered OpenGL visual on this display";
+        return false;
+    }
+    Window root = RootWindow(m.dpy, m.screen);
+    m.cmap = XCreateColormap(m.dpy, root, m.vi->visual, AllocNone);
+    XSetWindowAttributes swa{};
+    swa.colormap = m.cmap;
+    swa.background_pixel = BlackPixel(m.dpy, m.screen);
+    swa.border_pixel = 0;
+    swa.event_mask = StructureNotifyMask | KeyPressMask | PointerMotionMask | ButtonPressMask | ExposureMask;
+    width_ = width;
+    height_ = height;
+    m.win = XCreateWindow(m.dpy, root, 0, 0, width, height, 0, m.vi->depth, InputOutput, m.vi->visual,
+                          CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &swa);
+    m.wmDelete = XInternAtom(m.dpy, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(m.dpy, m.win, &m.wmDelete, 1);
+    XClassHint hint{const_cast<char*>("velmora3d"), const_cast<char*>("Velmora3D")};
+    XSetClassHint(m.dpy, m.win, &hint);
+    m.ctx = glXCreateContext(m.dpy, m.vi, nullptr, True);
+    if (!m.ctx) {
+        error = "cannot create an OpenGL context";
+        return false;
+    }
+    glXMakeCurrent(m.dpy, m.win, m.ctx);
+    return true;
+}
+
+bool X11Window::embedInto(std::uint64_t parent) {
+    Impl& m = *impl_;
+    if (parent == 0) return false;
+    gLastXError = 0;
+    XWindowAttributes wa{};
+    Status ok = XGetWindowAttributes(m.dpy, static_cast<Window>(parent), &wa);
+    XSync(m.dpy, False);
+    if (!ok || gLastXError) return false;
+    // We only ask for structure events on a window that is not ours.
+    XSelectInput(m.dpy, static_cast<Window>(parent), StructureNotifyMask);
+    XReparentWindow(m.dpy, m.win, static_cast<Window>(parent), 0, 0);
+    XResizeWindow(m.dpy, m.win, wa.width, wa.height);
+    XSync(m.dpy, False);
+    if (gLastXError) return false;
+    m.parent = static_cast<Window>(parent);
+    parent_ = parent;
+    width_ = wa.width;
+    height_ = wa.height;
+    return true;
+}
+
+void X11Window::makeFullScreenTopMost() {
+    Impl& m = *impl_;
+    m.fullscreen = true;
+    Window root = RootWindow(m.dpy, m.screen);
+    width_ = DisplayWidth(m.dpy, m.screen);
+    height_ = DisplayHeight(m.dpy, m.screen);
+    Atom check = XInternAtom(m.dpy, "_NET_SUPPORTING_WM_CHECK", True);
+    bool haveWm = false;
+    if (check != None) {
+        Atom type;
+        int format;
+        unsigned long n, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(m.dpy, root, check, 0, 1, False, XA_WINDOW, &type, &format, &n, &after, &data) ==
+                Success &&
+            data) {
+            haveWm = n == 1;
+            XFree(data);
+        }
+    }
+    XMoveResizeWindow(m.dpy, m.win, 0, 0, width_, height_);
+    if (haveWm) {
+        Atom state = XInternAtom(m.dpy, "_NET_WM_STATE", False);
+        Atom values[2] = {XInternAtom(m.dpy, "_NET_WM_STATE_FULLSCREEN", False),
+                          XInternAtom(m.dpy, "_NET_WM_STATE_ABOVE", False)};
+        XChangeProperty(m.dpy, m.win, state, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(values), 2);
+    } else {
+        // A bare server has nobody to honour the hints: cover the screen ourselves.
+        XSetWindowAttributes swa{};
+        swa.override_redirect = True;
+        XChangeWindowAttributes(m.dpy, m.win, CWOverrideRedirect, &swa);
+    }
+}
+
+void X11Window::setTitle(const std::string& title) { XStoreName(impl_->dpy, impl_->win, title.c_str()); }
+
+void X11Window::show() {
+    Impl& m = *impl_;
+    XMapRaised(m.dpy, m.win);
+    if (m.fullscreen) {
+        XSync(m.dpy, False);
+        // Without a window manager nobody gives us the keyboard.
+        XSetInputFocus(m.dpy, m.win, RevertToParent, CurrentTime);
+    }
+    XFlush(m.dpy);
+}
+
+void X11Window::hideCursor(bool hide) {
+    Impl& m = *impl_;
+    if (!hide) {
+        XUndefineCursor(m.dpy, m.win);
+        XFlush(m.dpy);
+        return;
+    }
+    if (!m.blank) {
+        char data[1] = {0};
+        Pixmap p = XCreateBitmapFromData(m.dpy, m.win, data, 1, 1);
+        XColor black{};
+        m.blank = XCreatePixmapCursor(m.dpy, p, p, &black, &black, 0, 0);
+        XFreePixmap(m.dpy, p);
+    }
+    XDefineCursor(m.dpy, m.win, m.blank);
+    XFlush(m.dpy);
+}
+
+std::pair<int, int> X11Window::cursorPos() {
+    Impl& m = *impl_;
+    Window rootRet, childRet;
+    int rx = 0, ry = 0, wx, wy;
+    unsigned int mask;
+    XQueryPointer(m.dpy, RootWindow(m.dpy, m.screen), &rootRet, &childRet, &rx, &ry, &wx, &wy, &mask);
+    return {rx, ry};
+}
+
+void X11Window::requestClose() { closed_ = true; }
+
+bool X11Window::pumpEvents(const WindowEvents& ev) {
+    Impl& m = *impl_;
+    while (XPending(m.dpy)) {
+        XEvent e;
+        XNextEvent(m.dpy, &e);
+        switch (e.type) {
+            case ConfigureNotify:
+                if (e.xconfigure.window == m.win) {
+                    if (e.xconfigure.width != width_ || e.xconfigure.height != height_) {
+                        width_ = e.xconfigure.width;
+                        height_ = e.xconfigure.height;
+                        if (ev.resized) ev.resized(width_, height_);
+                    }
+                } else if (e.xconfigure.window == m.parent) {
+                    // The host window changed size: follow it.
+                    XResizeWindow(m.dpy, m.win, e.xconfigure.width, e.xconfigure.height);
+                }
+                break;
+            case DestroyNotify:
+                if (e.xdestroywindow.window == m.win || e.xdestroywindow.window == m.parent) {
+                    closed_ = true;
+                    if (ev.closeRequested) ev.closeRequested();
+                }
+                break;
+            case UnmapNotify:
+                break;
+            case ClientMessage:
+                if (static_cast<Atom>(e.xclient.data.l[0]) == m.wmDelete && ev.closeRequested) ev.closeRequested();
+                break;
+            case KeyPress: {
+                char buf[8];
+                KeySym sym;
+                int n = XLookupString(&e.xkey, buf, sizeof buf, &sym, nullptr);
+                if (n > 0 && ev.keyWithCharacter) ev.keyWithCharacter();
+                break;
+            }
+            case MotionNotify:
+                if (ev.mouseMoved) ev.mouseMoved();
+                break;
+            default: break;
+        }
+    }
+    return true;
+}
+
+void X11Window::swapBuffers() {
+    if (!closed_) glXSwapBuffers(impl_->dpy, impl_->win);
+}
+
+void X11Window::setSwapInterval(int interval) {
+    using SwapFn = int (*)(unsigned int);
+    if (auto fn = reinterpret_cast<SwapFn>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalMESA"))))
+        fn(static_cast<unsigned>(interval));
+}
+
+void* X11Window::glProc(const char* name) {
+    return reinterpret_cast<void*>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
+}
+
+bool acquireInstanceLock(const std::string& name) {
+    std::string dir;
+    if (const char* rt = std::getenv("XDG_RUNTIME_DIR"); rt && *rt) dir = rt;
+    else dir = "/tmp/velmora3d-" + std::to_string(getuid());
+    mkdir(dir.c_str(), 0700);
+    std::string safe;
+    for (char c : name) safe += (std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
+    std::string path = dir + "/velmora3d-" + safe + ".lock";
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return true;  // no lock possible: better one saver too many than none
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    return true;  // held until the process ends
+}
+
+}  // namespace velmora

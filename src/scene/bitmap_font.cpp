@@ -1,0 +1,229 @@
+#include "scene/bitmap_font.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/numerics.h"
+
+namespace velmora {
+
+namespace {
+
+class Reader {
+public:
+    explicit Reader(std::span<const std::byte> b) : bytes_(b) {}
+    bool has(std::size_t n) const { return pos_ <= bytes_.size() && bytes_.size() - pos_ >= n; }
+    std::uint32_t u32() {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(bytes_[pos_ + i]) << (8 * i);
+        pos_ += 4;
+        return v;
+    }
+    std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
+    std::uint16_t u16() {
+        auto v = static_cast<std::uint16_t>(static_cast<unsigned>(bytes_[pos_]) |
+                                            (static_cast<unsigned>(bytes_[pos_ + 1]) << 8));
+        pos_ += 2;
+        return v;
+    }
+    float f32() {
+        std::uint32_t v = u32();
+        float f;
+        std::memcpy(&f, &v, 4);
+        return f;
+    }
+    std::size_t pos() const { return pos_; }
+    void seek(std::size_t p) { pos_ = p; }
+    std::uint8_t at(std::size_t i) const { return static_cast<std::uint8_t>(bytes_[i]); }
+
+private:
+    std::span<const std::byte> bytes_;
+    std::size_t pos_ = 0;
+};
+
+constexpr int kMaxSide = 4096;
+
+// Reads the BMP at the start of the bytes into grey coverage; sets the reader after its pixels.
+bool readGlyphBmp(Reader& r, GlyphImage& out) {
+    if (!r.has(54)) return false;
+    if (r.at(0) != 'B' || r.at(1) != 'M') return false;
+    r.seek(10);
+    std::uint32_t pixelOffset = r.u32();
+    std::uint32_t infoSize = r.u32();
+    std::int32_t width = r.i32();
+    std::int32_t height = r.i32();
+    std::uint16_t planes = r.u16();
+    std::uint16_t bpp = r.u16();
+    std::uint32_t compression = r.u32();
+    std::uint32_t sizeImage = r.u32();
+    r.u32();  // resolution
+    r.u32();
+    std::uint32_t clrUsed = r.u32();
+    if (infoSize < 40 || planes != 1 || compression != 0) return false;
+    if (bpp != 24 && bpp != 32 && bpp != 8) return false;
+    bool bottomUp = height > 0;
+    std::int64_t h = height > 0 ? height : -static_cast<std::int64_t>(height);
+    if (width <= 0 || width > kMaxSide || h <= 0 || h > kMaxSide) return false;
+    std::size_t stride = ((static_cast<std::size_t>(width) * bpp + 31) / 32) * 4;
+    std::uint64_t palette = 0;
+    if (bpp == 8) palette = (clrUsed == 0 ? 256u : clrUsed) * 4ull;
+    std::uint64_t headerEnd = 14ull + infoSize + palette;
+    std::uint64_t pixelsAt = pixelOffset >= headerEnd ? pixelOffset : headerEnd;
+    std::uint64_t need = static_cast<std::uint64_t>(stride) * h;
+    std::uint64_t imageBytes = sizeImage != 0 ? sizeImage : need;
+    if (imageBytes < need) return false;
+    if (!r.has(0) || pixelsAt + imageBytes > SIZE_MAX) return false;
+    Reader probe = r;
+    probe.seek(0);
+    if (!probe.has(static_cast<std::size_t>(pixelsAt + imageBytes))) return false;
+    GlyphImage img;
+    img.width = width;
+    img.height = static_cast<int>(h);
+    img.coverage.resize(static_cast<std::size_t>(width) * img.height);
+    for (int y = 0; y < img.height; ++y) {
+        std::size_t srcRow = bottomUp ? static_cast<std::size_t>(img.height - 1 - y) : static_cast<std::size_t>(y);
+        std::size_t base = static_cast<std::size_t>(pixelsAt) + srcRow * stride;
+        for (int x = 0; x < width; ++x) {
+            unsigned v;
+            if (bpp == 8) {
+                unsigned idx = r.at(base + x);
+                std::size_t pe = 14 + infoSize + idx * 4;
+                v = (idx * 4 + 4 <= palette) ? (r.at(pe) + r.at(pe + 1) + r.at(pe + 2)) / 3u : 0u;
+            } else {
+                std::size_t px = base + static_cast<std::size_t>(x) * (bpp / 8);
+                v = (r.at(px) + r.at(px + 1) + r.at(px + 2)) / 3u;
+            }
+            img.coverage[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint8_t>(v);
+        }
+    }
+    out = std::move(img);
+    r.seek(static_cast<std::size_t>(pixelsAt + imageBytes));
+    return true;
+}
+
+}  // namespace
+
+std::optional<BitmapFont> parseStoredFont(std::span<const std::byte> bytes) {
+    Reader r(bytes);
+    BitmapFont font;
+    if (!readGlyphBmp(r, font.glyphs)) return std::nullopt;
+    if (!r.has(12)) return std::nullopt;
+    std::int32_t cw = r.i32(), ch = r.i32(), n = r.i32();
+    if (n < 0 || n > 256) return std::nullopt;
+    if (!r.has(static_cast<std::size_t>(n) * 16 + 4 + 256 * 4)) return std::nullopt;
+    font.charWidth = cw < 2 ? 1 : cw;
+    font.charHeight = ch < 2 ? 1 : ch;
+    for (int i = 0; i < n; ++i) {
+        GlyphRect g;
+        g.left = r.f32();
+        g.top = r.f32();
+        g.right = r.f32();
+        g.bottom = r.f32();
+        if (!std::isfinite(g.left) || !std::isfinite(g.top) || !std::isfinite(g.right) || !std::isfinite(g.bottom))
+            g = {};
+        font.rects[i] = g;
+    }
+    r.i32();  // count of widths, always 256
+    for (int i = 0; i < 256; ++i) {
+        std::int32_t w = r.i32();
+        // A width beyond the picture cannot be a glyph; treat it as absent rather than overflow.
+        font.widths[i] = (w < 0 || w > kMaxSide) ? 0 : w;
+    }
+    font.loadedFromFile = true;
+    return font;
+}
+
+bool packGlyphCells(BitmapFont& font, int first, int last, int pw, int ph,
+                    std::vector<std::pair<int, int>>* origins) {
+    int x = 0, y = 0;
+    if (origins) origins->assign(256, {-1, -1});
+    for (int c = first; c <= last; ++c) {
+        int w = font.widths[c];
+        int cell = w + 2;
+        if (x + cell > pw) {
+            x = 0;
+            y += font.charHeight;
+        }
+        if (cell > pw || y + font.charHeight > ph) return false;
+        font.rects[c] = {static_cast<float>((x + 1.05) / pw), static_cast<float>((ph - (y + 0.05)) / ph),
+                         static_cast<float>((x + w + 0.95) / pw),
+                         static_cast<float>((ph - (y + font.charHeight - 0.05)) / ph)};
+        if (origins) (*origins)[c] = {x, y};
+        x += cell;
+    }
+    return true;
+}
+
+std::pair<int, int> choosePictureSize(const BitmapFont& font, int first, int last) {
+    static constexpr int kSides[] = {64, 128, 256, 512};
+    std::pair<int, int> best{0, 0};
+    long bestArea = 0;
+    int bestDiff = 0;
+    for (int w : kSides)
+        for (int h : kSides) {
+            BitmapFont probe = font;
+            if (!packGlyphCells(probe, first, last, w, h)) continue;
+            long area = static_cast<long>(w) * h;
+            int diff = w > h ? w - h : h - w;
+            if (best.first == 0 || area < bestArea || (area == bestArea && diff < bestDiff)) {
+                best = {w, h};
+                bestArea = area;
+                bestDiff = diff;
+            }
+        }
+    return best;
+}
+
+int measureLine(const BitmapFont& font, std::string_view line) {
+    if (line.empty()) return 0;
+    int w = 0;
+    for (unsigned char c : line) w += font.widths[c] + font.hSpace;
+    return w - font.hSpace;
+}
+
+void layoutText(const BitmapFont& font, std::string_view text, TextAlignment alignment,
+                TextLayout layout, std::vector<GlyphQuad>& out) {
+    out.clear();
+    if (text.empty()) return;
+    // Measure lines up to each CR; the control codes in them draw nothing but count as the
+    // measuring rule says (a LF has width 0 in every font of ours, adding only HSpace).
+    auto lineWidth = [&](std::size_t start) {
+        std::size_t end = text.find('\r', start);
+        return measureLine(font, text.substr(start, end == std::string_view::npos ? text.npos : end - start));
+    };
+    auto lineStart = [&](std::size_t start) -> double {
+        switch (alignment) {
+            case TextAlignment::Right: return -lineWidth(start);
+            case TextAlignment::Center: return -static_cast<double>(roundHalfEven(lineWidth(start) / 2.0));
+            default: return 0;
+        }
+    };
+    int lines = 1;
+    for (char c : text)
+        if (c == '\r') ++lines;
+    int block = lines * (font.charHeight + font.vSpace) - font.vSpace;
+    double top = 0;
+    if (layout == TextLayout::Center) top = static_cast<double>(roundHalfEven(block / 2.0));
+    else if (layout == TextLayout::Bottom) top = block;
+    double x = lineStart(0);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\r') {
+            top -= font.charHeight + font.vSpace;
+            x = lineStart(i + 1);
+            continue;
+        }
+        if (c < 32) continue;
+        int w = font.widths[c];
+        if (c == ' ') {
+            x += w + font.hSpace;
+            continue;
+        }
+        if (w <= 0) continue;
+        out.push_back({static_cast<float>(x), static_cast<float>(top), static_cast<float>(x + w),
+                       static_cast<float>(top - font.charHeight), font.rects[c]});
+        x += w + font.hSpace;
+    }
+}
+
+}  // namespace velmora

@@ -1,0 +1,66 @@
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora {
+
+// A glyph rectangle in texture coordinates of the glyph picture (v = 1 is the top row).
+struct GlyphRect {
+    float left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Grey glyph coverage, top row first; alpha of a texel is the mean of the source RGB.
+struct GlyphImage {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> coverage;
+};
+
+struct BitmapFont {
+    GlyphImage glyphs;
+    int charWidth = 1, charHeight = 1;
+    std::array<int, 256> widths{};
+    std::array<GlyphRect, 256> rects{};
+    int hSpace = 1, vSpace = 1;
+    bool loadedFromFile = false;
+    // Bumped whenever the glyphs change, so the renderer rebuilds its texture lazily.
+    std::uint32_t generation = 0;
+};
+
+// Parses a stored-font file (BMP glyph picture followed by metrics). Returns nullopt on any
+// inconsistency (bad header, sizes overrunning the bytes, rectangle count outside 0..256,
+// truncated tables); the caller then keeps the font it had.
+std::optional<BitmapFont> parseStoredFont(std::span<const std::byte> bytes);
+
+// Fills rects by the cell packing rule for the glyphs whose widths are set (codes first..last)
+// in a picture of the given size. Returns false when they do not all fit.
+bool packGlyphCells(BitmapFont& font, int first, int last, int pictureWidth, int pictureHeight,
+                    std::vector<std::pair<int, int>>* cellOrigins = nullptr);
+
+// Picture size rule of the run-time rasteriser: the smallest area among sides 64..512 that the
+// cell packing fits, ties broken by the squarest shape. Returns {0, 0} if nothing fits.
+std::pair<int, int> choosePictureSize(const BitmapFont& font, int first, int last);
+
+enum class TextAlignment { Left, Right, Center };
+enum class TextLayout { Top, Center, Bottom };
+
+// Width of one line in pixels: every character's width plus HSpace, less one HSpace.
+int measureLine(const BitmapFont& font, std::string_view line);
+
+// One glyph quad in the text's local units (y up, origin at the text's position).
+struct GlyphQuad {
+    float x0, y0, x1, y1;  // top-left (x0, y0) to bottom-right (x1, y1)
+    GlyphRect uv;
+};
+
+// Lays out a text: lines split at CR, LF and other control codes draw nothing, characters of
+// width 0 are skipped without advancing. Appends to out (cleared first).
+void layoutText(const BitmapFont& font, std::string_view text, TextAlignment alignment,
+                TextLayout layout, std::vector<GlyphQuad>& out);
+
+}  // namespace velmora

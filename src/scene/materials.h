@@ -1,0 +1,35 @@
+#pragma once
+#include <string_view>
+#include <vector>
+
+#include "core/math3d.h"
+#include "scene/scene_model.h"
+
+namespace velmora {
+
+enum class Blending { Opaque, Transparency, Additive };
+enum class TextureMode { Decal, Modulate };
+
+struct MaterialDef {
+    std::string_view name;
+    Color diffuse{0.8f, 0.8f, 0.8f, 1};
+    Color emission{0, 0, 0, 1};
+    Color ambient{0.2f, 0.2f, 0.2f, 1};
+    Blending blending = Blending::Opaque;
+    std::string_view textureAsset;  // embedded asset name; empty: no texture
+    TextureMode textureMode = TextureMode::Decal;
+    bool anisotropic = false;
+    double imageGamma = 1.0;
+};
+
+const std::vector<MaterialDef>& materialLibrary(MaterialLibraryId id);
+// Index of the named material, or -1 when the library does not hold it.
+int findMaterial(MaterialLibraryId id, std::string_view name);
+
+// Site material names in catalogue order; both site libraries use them.
+extern const std::string_view kSiteMaterialNames[21];
+
+// Gamma applied to 8-bit channels before upload: 255 * (v / 255)^(1 / g), rounded.
+unsigned char applyImageGamma(unsigned char v, double gamma);
+
+}  // namespace velmora

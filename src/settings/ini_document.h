@@ -1,0 +1,64 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora {
+
+// An INI text read and edited the way the Windows profile functions treat it: section and key
+// names match regardless of ASCII case, blanks around names and values are ignored, a value
+// wrapped in a matching pair of single or double quotes loses them, and a value reads at most
+// kMaxValueLength characters. Edits change only the line they concern; every other byte of
+// the text (unknown keys and sections, comments, line endings) stays as it was.
+//
+// Lines: "[name]" opens a section; "key=value" (split at the first '=') is a key of the
+// section above it; anything else (comments, lines without '=', keys before any section) is
+// kept but never read. Where a key appears twice, the first one counts.
+class IniDocument {
+public:
+    // The profile functions read through a 2048-byte buffer, one byte of it the terminator.
+    static constexpr std::size_t kMaxValueLength = 2047;
+
+    static IniDocument parse(std::span<const std::byte> bytes);
+    static IniDocument parse(std::string_view text);
+    std::string serialize() const;
+
+    // The value, or nullopt when the section or the key is absent.
+    std::optional<std::string> find(std::string_view section, std::string_view key) const;
+    std::string getString(std::string_view section, std::string_view key, std::string_view def) const;
+    // Integers as parseProfileInt reads them; absent keys and texts that are not numbers
+    // give the default.
+    std::int32_t getInt(std::string_view section, std::string_view key, std::int32_t def) const;
+    // Non-zero integers are true.
+    bool getBool(std::string_view section, std::string_view key, bool def) const;
+
+    // Replaces the key's value in place, or adds the key at the end of its section, or adds
+    // the section with the key at the end of the text. A value with outer blanks or outer
+    // quotes is written quoted so that it reads back unchanged. False, with nothing changed,
+    // for text no INI line can hold: a line break anywhere, an empty key, or a key with '=',
+    // or starting with '[' or ';'.
+    bool setString(std::string_view section, std::string_view key, std::string_view value);
+
+private:
+    struct Line {
+        std::string text;
+        std::string eol;  // "\n", "\r\n" or empty for a last line without one
+    };
+
+    // Index of the line holding the key, or -1.
+    std::ptrdiff_t findKeyLine(std::string_view section, std::string_view key) const;
+    const std::string& newline() const;
+
+    std::string bom_;
+    std::vector<Line> lines_;
+};
+
+// A profile integer: optional blanks, an optional sign, then decimal digits or hexadecimal
+// digits after "0x" or "$". Nullopt for anything else and for values beyond 32 bits.
+std::optional<std::int32_t> parseProfileInt(std::string_view text);
+
+}  // namespace velmora

@@ -1,0 +1,42 @@
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace velmora {
+
+struct ProfileWrite {
+    std::string section;
+    std::string key;
+    std::string value;
+};
+
+// INI files addressed by path, with the profile functions' reading rules (see IniDocument).
+// On Windows the profile functions fill it; elsewhere a store over IniDocument does.
+class ProfileStore {
+public:
+    virtual ~ProfileStore() = default;
+
+    // The value, or def when the file, the section or the key is absent.
+    virtual std::string readString(const std::string& path, std::string_view section, std::string_view key,
+                                   std::string_view def) = 0;
+
+    // Applies every write or none: the file is replaced as a whole, so a failure part-way
+    // leaves it as it was. Creates the file when missing. False when it could not be written.
+    virtual bool writeStrings(const std::string& path, std::span<const ProfileWrite> writes) = 0;
+
+    bool writeString(const std::string& path, std::string_view section, std::string_view key,
+                     std::string_view value) {
+        const ProfileWrite w{std::string(section), std::string(key), std::string(value)};
+        return writeStrings(path, std::span<const ProfileWrite>(&w, 1));
+    }
+};
+
+// Typed reads over readString, with IniDocument's integer rules.
+std::int32_t readProfileInt(ProfileStore& store, const std::string& path, std::string_view section,
+                            std::string_view key, std::int32_t def);
+bool readProfileBool(ProfileStore& store, const std::string& path, std::string_view section,
+                     std::string_view key, bool def);
+
+}  // namespace velmora

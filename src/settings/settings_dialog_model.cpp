@@ -1,0 +1,61 @@
+#include "settings/settings_dialog_model.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "settings/ascii_text.h"
+#include "settings/settings_file.h"
+
+namespace velmora {
+
+namespace {
+
+template <std::size_t N>
+int indexOfText(const std::array<std::string_view, N>& items, std::string_view text) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (equalsIgnoreCase(items[i], text)) return static_cast<int>(i);
+    return -1;
+}
+
+template <std::size_t N>
+std::size_t clampIndex(int index) {
+    return index >= 0 && static_cast<std::size_t>(index) < N ? static_cast<std::size_t>(index) : 0;
+}
+
+}  // namespace
+
+SettingsDialogModel loadDialogModel(ProfileStore& store, const std::string& path, bool fileExists) {
+    SettingsDialogModel m;
+    if (!fileExists) return m;
+    m.showFPS = readProfileBool(store, path, kShowFpsSetting.section, kShowFpsSetting.key, kShowFpsSetting.def != 0);
+
+    const std::string seconds = store.readString(path, kShowSecondsSetting.section, kShowSecondsSetting.key,
+                                                 std::to_string(kShowSecondsSetting.def));
+    m.showSecondsIndex = std::max(indexOfText(kShowSecondsItems, seconds), 0);
+
+    const std::int32_t speed =
+        readProfileInt(store, path, kCameraSpeedSetting.section, kCameraSpeedSetting.key, kCameraSpeedSetting.def);
+    m.cameraSpeedIndex = std::max(indexOfText(kCameraSpeedItems, std::to_string(speed) + "x"), 0);
+    return m;
+}
+
+SaveResult saveDialogModel(ProfileStore& store, const std::string& path, const SettingsDialogModel& model) {
+    const std::size_t seconds = clampIndex<kShowSecondsItems.size()>(model.showSecondsIndex);
+    const std::size_t speed = clampIndex<kCameraSpeedItems.size()>(model.cameraSpeedIndex);
+    const std::vector<ProfileWrite> writes{
+        {std::string(kShowFpsSetting.section), std::string(kShowFpsSetting.key), model.showFPS ? "1" : "0"},
+        {std::string(kShowSecondsSetting.section), std::string(kShowSecondsSetting.key),
+         std::string(kShowSecondsItems[seconds])},
+        {std::string(kCameraSpeedSetting.section), std::string(kCameraSpeedSetting.key), std::to_string(speed + 1)},
+    };
+    SaveResult r;
+    r.ok = !path.empty() && store.writeStrings(path, writes);
+    if (!r.ok) {
+        static constexpr std::string_view kMessage = "Unable to write to %s";
+        r.error = std::string(kMessage);
+        r.error.replace(r.error.find("%s"), 2, path);
+    }
+    return r;
+}
+
+}  // namespace velmora

@@ -1,0 +1,58 @@
+#include "show/frame_step.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/numerics.h"
+#include "show/meridian_labels.h"
+#include "show/show_cycle.h"
+
+namespace velmora {
+
+double sunFlareSize(double newTime) {
+    float s = toSingle(7.0 * std::sin(newTime * 100.0 * kPi / 180.0));
+    return 100 + truncToInt32(s);
+}
+
+namespace {
+
+void refreshHud(MainForm& form, FrameHost& host) {
+    ShowState& st = form.state;
+    char fps[48];
+    std::snprintf(fps, sizeof fps, "%.1f FPS", form.scene.framesPerSecond());
+    form.caption = fps;
+    host.setCaption(form.caption);
+    if (st.PreviewMode) return;
+    if (form.hud.GLFPSText >= 0) form.text(form.hud.GLFPSText).text = fps;
+    form.scene.resetFrameStats();
+    if (form.hud.GLTimeText >= 0) form.text(form.hud.GLTimeText).text = host.localTimeText();
+    host.UpdateEarthTurn();
+    if (st.BannerTimer > 0) {
+        st.BannerTimer -= 1;
+    } else if (form.hud.BannerText >= 0) {
+        HudText& banner = form.text(form.hud.BannerText);
+        banner.visible = !banner.visible;
+        st.BannerTimer = banner.visible ? 5 : 60;
+    }
+    st.HudRefreshTimer = 1.0;
+}
+
+}  // namespace
+
+void GLCadencer1Progress(MainForm& form, FrameHost& host, double deltaTime, double newTime) {
+    ShowState& st = form.state;
+    if (st.PreviewMode) return;
+    if (st.HudRefreshTimer > 0) st.HudRefreshTimer -= deltaTime;
+    else refreshHud(form, host);
+
+    StepShowCycle(form, deltaTime, newTime);
+
+    // Kept within 0..360: an ever-growing single-precision angle stops turning after days.
+    LensFlare& sun = form.scene.sunFlare;
+    sun.streakAngle = toSingle(wrapDegrees360(static_cast<double>(sun.streakAngle) + 3.0 * deltaTime));
+    sun.size = form.noFlash ? 100 : sunFlareSize(newTime);
+
+    UpdateMeridianLabels(form, newTime);
+}
+
+}  // namespace velmora

@@ -1,0 +1,13 @@
+#pragma once
+#include "show/show_state.h"
+
+namespace velmora {
+
+// The frame clock's progress handler: HUD refresh about once a second, the tour, the sun
+// flare's turn and pulse, and the label tracking.
+void GLCadencer1Progress(MainForm& form, FrameHost& host, double deltaTime, double newTime);
+
+// Size of the sun flare at a clock time: 100 + Trunc(7 sin(newTime x 100 degrees)).
+double sunFlareSize(double newTime);
+
+}  // namespace velmora

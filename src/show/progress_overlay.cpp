@@ -1,0 +1,79 @@
+#include "show/progress_overlay.h"
+
+#include <algorithm>
+
+#include "core/numerics.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr Color kCalloutGreen{170.0f / 255, 255.0f / 255, 0.0f, 1.0f};
+constexpr Color kPanelSilver{192.0f / 255, 192.0f / 255, 192.0f / 255, 1.0f};
+// The most commands one frame draws (callout 5, panel 7); reserved once so frames never allocate.
+constexpr std::size_t kMaxCommands = 12;
+
+// The canvas pen: colour, alpha and width stay until changed, as the drawing code below assumes.
+struct Pen {
+    std::vector<CanvasCommand>& out;
+    Color color{};
+    float width = 1;
+
+    void alpha(float a) { color.a = a; }
+    void add(CanvasCommand::Kind kind, float x0, float y0, float x1, float y1) {
+        out.push_back({kind, x0, y0, x1, y1, color, width});
+    }
+    void line(float x0, float y0, float x1, float y1) { add(CanvasCommand::Kind::Line, x0, y0, x1, y1); }
+};
+
+void bracket(Pen& pen, float y, float tickEnd) {
+    pen.line(28, y, 288, y);
+    pen.line(28, y, 28, tickEnd);
+    pen.line(288, y, 288, tickEnd);
+}
+
+}  // namespace
+
+void GLStageViewer1PostRender(MainForm& form) {
+    std::vector<CanvasCommand>& out = form.scene.overlay;
+    out.clear();
+    const ShowState& st = form.state;
+    if (st.PreviewMode || st.ShowPhase < 2 || st.ShowPhase > 4) return;
+    if (out.capacity() < kMaxCommands) out.reserve(kMaxCommands);
+
+    const float x = static_cast<float>(st.CalloutX), y = static_cast<float>(st.CalloutY);
+    Pen pen{out, kCalloutGreen, 3};
+    pen.alpha(0.4f);
+    pen.add(CanvasCommand::Kind::Ellipse, x, y, 10, 10);
+    // A brighter thin ring inside the fainter wide one.
+    pen.alpha(0.6f);
+    pen.width = 2;
+    pen.add(CanvasCommand::Kind::Ellipse, x, y, 10, 10);
+    pen.line(x + 7, y - 7, x + 100, y - 100);
+    pen.alpha(0.45f);
+    pen.line(x + 100, y - 100, x + 120, y - 100);
+    pen.add(CanvasCommand::Kind::Rect, x + 120, y - 66, x + 188, y - 134);
+
+    if (st.ShowPhase < 3) return;
+    pen.color = kPanelSilver;
+    pen.alpha(0.45f);
+    bracket(pen, 98, 110);
+
+    const double S = st.SiteTime, T = st.ShowSeconds;
+    double r;
+    if (st.ShowPhase == 3) r = S - 1.0;
+    else if (T - S < 1.0) r = T - S;
+    else {
+        bracket(pen, 358, 346);
+        return;
+    }
+    // Outside a regular step the fraction could leave 0..1; the panel never grows past its frame.
+    r = std::clamp(r, 0.0, 1.0);
+    pen.alpha(0.3f);
+    pen.add(CanvasCommand::Kind::FillRect, 30, 100, 286, toSingle(120.0 + 236.0 * r));
+    pen.alpha(0.45f);
+    const float b = toSingle(122.0 + 236.0 * r);
+    bracket(pen, b, b - 12);
+}
+
+}  // namespace velmora

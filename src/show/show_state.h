@@ -1,0 +1,84 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/math3d.h"
+#include "scene/bitmap_font.h"
+#include "scene/scene_model.h"
+
+namespace velmora {
+
+// The run-time record of one site. Proxy is the index of its marker in Scene::markers.
+struct TWonder {
+    int Proxy = -1;
+    std::string Name;
+    std::string Caption;
+    std::string Description;
+    std::int32_t Meridian = 0;
+    bool Official = false;
+};
+
+struct MeridianLabel {
+    int LabelText = -1;  // index in Scene::texts
+    double StartTime = 0;
+    std::int32_t SiteIndex = 0;
+    std::int32_t OffsetY = 0;
+    std::int32_t PendingY = 0;
+};
+
+struct ShowState {
+    bool PreviewMode = false;
+    std::uint8_t ShowPhase = 0;
+    std::int32_t CurrentWonder = 0;
+    std::int32_t WonderCount = 0;
+    std::vector<TWonder> Zuruzod;
+    double SiteTime = 0;
+    std::int32_t ShowSeconds = 0;
+    std::int32_t OrbitRate = 0;
+    bool ShowFPS = false;
+    double OrbitSpeed = 0;
+    double OrbitThrottle = 0;
+    std::int32_t CalloutX = 0, CalloutY = 0;
+    double HudRefreshTimer = 0, BannerTimer = 0;
+    double SiteFlareStart = 0;
+    std::uint8_t LabelFrameCounter = 0;
+    std::int32_t LastLabelMeridian = 0;
+    std::array<MeridianLabel, 7> MeridianLabels{};  // entries 1..7 live at 0..6
+    std::array<std::uint8_t, 7> LabelOrder{};       // entry numbers 1..7
+    std::uint8_t NextLabelSlot = 0;
+};
+
+// Indices of the named run-time HUD objects in the scene; -1 until start-up creates them.
+struct HudHandles {
+    int GLFPSText = -1, GLTimeText = -1, GLCountdownText = -1, GLSpeedMultText = -1;
+    int BannerText = -1, TitleText = -1, StatusText = -1, DescriptionText = -1, CaptionText = -1;
+    int velmora = -1, WonderPictureSprite = -1, WonderIcoSprite = -1, SpriteInPreview = -1;
+};
+
+// What the frame step needs from outside the show: the clock and the window.
+class FrameHost {
+public:
+    virtual ~FrameHost() = default;
+    virtual void UpdateEarthTurn() = 0;
+    virtual std::string localTimeText() = 0;
+    virtual void setCaption(const std::string& caption) = 0;
+};
+
+// The main window's state: its scene, the show record, the fonts and the HUD handles.
+struct MainForm {
+    Scene scene = makeDeclaredScene();
+    ShowState state;
+    HudHandles hud;
+    BitmapFont GLStoredBitmapFont2, GLStoredBitmapFont3, GLStoredBitmapFont4;
+    Vec2 DetailScale{1, 1};
+    std::string caption = "Form1";
+    // Whether the show draws gentle flashes only (photosensitive viewers).
+    bool noFlash = false;
+
+    HudText& text(int handle) { return scene.texts.at(static_cast<std::size_t>(handle)); }
+    HudSprite& sprite(int handle) { return scene.sprites.at(static_cast<std::size_t>(handle)); }
+};
+
+}  // namespace velmora

@@ -1,0 +1,105 @@
+#include "platform/posix/file_profile_store.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "platform/posix/posix_paths.h"
+#include "settings/settings_dialog_model.h"
+#include "settings/settings_file.h"
+#include "temp_folder.h"
+
+namespace velmora::posix {
+namespace {
+
+using testing_posix::listFolder;
+using testing_posix::permissions;
+using testing_posix::permissionsApply;
+using testing_posix::readFile;
+using testing_posix::TempFolder;
+using testing_posix::writeFile;
+
+TEST(FileProfileStore, ReadsWithTheProfileRules) {
+    TempFolder tmp;
+    FileProfileStore store;
+    EXPECT_EQ(store.readString(tmp / "missing.ini", "Main", "ShowSeconds", "10"), "10");
+    writeFile(tmp / "z.ini", "[ MAIN ]\r\n showseconds = '20' \r\n");
+    EXPECT_EQ(store.readString(tmp / "z.ini", "Main", "ShowSeconds", "10"), "20");
+    EXPECT_EQ(store.readString(tmp / "z.ini", "Main", "CameraSpeed", "1"), "1");
+    EXPECT_EQ(store.readString(tmp.path(), "Main", "ShowSeconds", "10"), "10");  // a folder reads as no file
+}
+
+TEST(FileProfileStore, DialogSaveCreatesTheFileAndItsFolder) {
+    TempFolder tmp;
+    FileProfileStore store;
+    const std::string path = tmp / "config/velmora/Zuruzod.ini";
+    ASSERT_FALSE(fileExists(path));
+    const SaveResult r = saveDialogModel(store, path, SettingsDialogModel{true, 1, 2});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(readFile(path), "[Misc]\nShowFPS=1\n[Main]\nShowSeconds=20\nCameraSpeed=3\n");
+    EXPECT_EQ(permissions(tmp / "config/velmora"), 0700u);
+    EXPECT_EQ(listFolder(tmp / "config/velmora"), std::vector<std::string>{"Zuruzod.ini"});
+
+    const Settings s = readSettings(store, path, fileExists(path));
+    EXPECT_TRUE(s.showFPS);
+    EXPECT_EQ(s.showSeconds, 20);
+    EXPECT_EQ(s.orbitRate, 12);
+}
+
+TEST(FileProfileStore, EditsKeepEverythingElseInTheFile) {
+    TempFolder tmp;
+    FileProfileStore store;
+    const std::string path = tmp / "Zuruzod.ini";
+    writeFile(path, "; hand-made\r\n[Main]\r\nCameraSpeed = 3\r\nUnknown=keep me\r\n\r\n[Misc]\r\nShowFPS=0\r\n[Other]\r\nx=y");
+    ::chmod(path.c_str(), 0640);
+    ASSERT_TRUE(saveDialogModel(store, path, SettingsDialogModel{true, 2, 0}).ok);
+    EXPECT_EQ(readFile(path),
+              "; hand-made\r\n[Main]\r\nCameraSpeed = 1\r\nUnknown=keep me\r\nShowSeconds=30\r\n\r\n[Misc]\r\nShowFPS=1\r\n"
+              "[Other]\r\nx=y");
+    EXPECT_EQ(permissions(path), 0640u);
+}
+
+TEST(FileProfileStore, AFailedSaveLeavesNoTrace) {
+    TempFolder tmp;
+    writeFile(tmp / "plain-file", "x");
+    FileProfileStore store;
+    const std::string path = tmp / "plain-file/Zuruzod.ini";
+    const SaveResult r = saveDialogModel(store, path, SettingsDialogModel{true, 1, 1});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "Unable to write to " + path);
+    EXPECT_EQ(readFile(tmp / "plain-file"), "x");
+    EXPECT_FALSE(store.writeString(tmp.path(), "Main", "ShowSeconds", "20"));  // the path is a folder
+}
+
+TEST(FileProfileStore, AllWritesOrNone) {
+    TempFolder tmp;
+    FileProfileStore store;
+    const std::string path = tmp / "Zuruzod.ini";
+    writeFile(path, "[Main]\nShowSeconds=10\n");
+    const ProfileWrite writes[] = {{"Main", "ShowSeconds", "30"}, {"Main", "Bad=Key", "1"}};
+    EXPECT_FALSE(store.writeStrings(path, writes));
+    EXPECT_EQ(readFile(path), "[Main]\nShowSeconds=10\n");
+    EXPECT_EQ(listFolder(tmp.path()), std::vector<std::string>{"Zuruzod.ini"});
+}
+
+TEST(FileProfileStore, ReadOnlyFolderOrFileIsNotWritten) {
+    if (!permissionsApply()) GTEST_SKIP() << "permission bits do not bind the superuser";
+    TempFolder tmp;
+    FileProfileStore store;
+    ::mkdir((tmp / "program").c_str(), 0755);
+    writeFile(tmp / "program/Zuruzod.ini", "[Main]\nShowSeconds=20\n");
+    ::chmod((tmp / "program").c_str(), 0555);
+    writeFile(tmp / "locked.ini", "[Main]\nShowSeconds=20\n");
+    ::chmod((tmp / "locked.ini").c_str(), 0444);
+    for (const std::string path : {tmp / "program/Zuruzod.ini", tmp / "program/new.ini", tmp / "locked.ini"}) {
+        const auto before = readFile(path);
+        const SaveResult r = saveDialogModel(store, path, SettingsDialogModel{true, 2, 2});
+        EXPECT_FALSE(r.ok) << path;
+        EXPECT_EQ(r.error, "Unable to write to " + path);
+        EXPECT_EQ(readFile(path), before) << path;
+    }
+    EXPECT_EQ(listFolder(tmp / "program"), std::vector<std::string>{"Zuruzod.ini"});
+}
+
+}  // namespace
+}  // namespace velmora::posix

@@ -1,0 +1,83 @@
+#include "platform/posix/posix_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "temp_folder.h"
+
+namespace velmora::posix {
+namespace {
+
+using testing_posix::ScopedEnv;
+using testing_posix::TempFolder;
+using testing_posix::writeFile;
+
+TEST(PosixPaths, ProgramFolderHoldsThisProgram) {
+    char exe[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    ASSERT_GT(n, 0);
+    const std::string self(exe, static_cast<std::size_t>(n));
+    const std::string folder = programFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '/');
+    EXPECT_EQ(self.substr(0, folder.size()), folder);
+    EXPECT_EQ(self.find('/', folder.size()), std::string::npos);
+    EXPECT_TRUE(fileExists(self));
+}
+
+TEST(PosixPaths, UserConfigFolderFollowsTheXdgRules) {
+    struct Case {
+        const char* xdg;
+        const char* home;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"/x/cfg", "/home/ana", "/x/cfg/velmora/"},
+        {"/x/cfg//", "/home/ana", "/x/cfg/velmora/"},
+        {"", "/home/ana", "/home/ana/.config/velmora/"},
+        {"relative", "/home/ana/", "/home/ana/.config/velmora/"},
+        {nullptr, "/home/ana", "/home/ana/.config/velmora/"},
+        {"/", "/home/ana", "/velmora/"},
+        {nullptr, "/", "/.config/velmora/"},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
+        ScopedEnv home("HOME", c.home);
+        EXPECT_EQ(userConfigFolder(), c.want) << (c.xdg ? c.xdg : "(unset)") << " " << c.home;
+    }
+    // Without HOME the password database still knows the home folder.
+    ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
+    ScopedEnv home("HOME", nullptr);
+    const std::string folder = userConfigFolder();
+    if (!folder.empty()) EXPECT_TRUE(folder.ends_with("/.config/velmora/")) << folder;
+}
+
+TEST(PosixPaths, FileAndFolderTests) {
+    TempFolder tmp;
+    writeFile(tmp / "file", "x");
+    ASSERT_EQ(::symlink((tmp / "file").c_str(), (tmp / "link").c_str()), 0);
+    ASSERT_EQ(::symlink((tmp / "gone").c_str(), (tmp / "dangling").c_str()), 0);
+    EXPECT_TRUE(fileExists(tmp / "file"));
+    EXPECT_TRUE(fileExists(tmp / "link"));
+    EXPECT_FALSE(fileExists(tmp / "dangling"));
+    EXPECT_FALSE(fileExists(tmp.path()));
+    EXPECT_FALSE(fileExists(tmp / "missing"));
+    EXPECT_FALSE(fileExists(""));
+
+    EXPECT_TRUE(isFolderWritable(tmp.path()));
+    EXPECT_TRUE(isFolderWritable(tmp.path() + "/"));
+    EXPECT_FALSE(isFolderWritable(tmp / "missing/"));
+    EXPECT_FALSE(isFolderWritable(""));
+}
+
+TEST(PosixPaths, IniDefaultsComeFromTheSameHelpers) {
+    ScopedEnv xdg("XDG_CONFIG_HOME", "/x/cfg");
+    const IniDefaults d = iniDefaults();
+    EXPECT_EQ(d.programFolder, programFolder());
+    EXPECT_EQ(d.userConfigFolder, "/x/cfg/velmora/");
+    EXPECT_EQ(d.programFolderWritable, isFolderWritable(programFolder()));
+}
+
+}  // namespace
+}  // namespace velmora::posix

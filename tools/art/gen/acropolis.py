@@ -1,0 +1,86 @@
+#!/usr/bin/python3
+"""Writes sites/Acropolis.svg: the Parthenon's colonnades are placed by computation."""
+from pathlib import Path
+
+out = []
+add = out.append
+
+FRONT_L, FRONT_R = 58, 122
+SIDE_R = 204
+BASE_F, BASE_S = 152, 149      # column foot at the front corner / far end
+TOP_F, TOP_S = 100, 105        # capital top
+
+
+def lerp(a, b, t):
+    return a + (b - a) * t
+
+
+# Rock with its fortification wall.
+add('<path d="M12 216 L22 204 L34 200 L40 186 L46 170 L210 168 L216 184 L224 198 L236 202 L246 216 Z" fill="#a9875c" stroke="#2b2233" stroke-width="1.4" stroke-linejoin="round"/>')
+add('<path d="M12 216 L22 204 L34 200 L40 186 L46 170 L112 169 L84 180 L66 196 L52 216 Z" fill="#c9a677"/>')
+add('<path d="M46 170 L210 168 L212 176 L44 178 Z" fill="#e0c9a0"/>')
+add('<path d="M44 178 L212 176 M42 186 L215 184" stroke="#8d6d48" stroke-width="1.2" fill="none"/>')
+add('<path d="M60 178 v8 M80 178 v8 M100 178 v8 M120 178 v8 M140 178 v8 M160 178 v8 M180 178 v8 M200 178 v8 M70 186 l-4 14 M150 185 l3 16 M196 185 l6 14" stroke="#8d6d48" stroke-width="1" fill="none"/>')
+# Olive trees and cypresses at the foot.
+add('<g fill="#3e6a35"><circle cx="24" cy="204" r="7"/><circle cx="34" cy="202" r="6"/><circle cx="232" cy="204" r="7"/><path d="M220 202 q4 -22 8 0 Z"/></g>')
+add('<g fill="#5b8c4a"><circle cx="22" cy="202" r="4"/><circle cx="230" cy="202" r="4"/></g>')
+
+# Steps (crepidoma).
+for i, (dy, shade) in enumerate(((0, "#e4dccb"), (4, "#d6cdb9"), (8, "#c7bea9"))):
+    add(f'<path d="M{FRONT_L - 2 - 2 * i} {BASE_F + dy} L{SIDE_R + 2 + 2 * i} {BASE_S + dy} '
+        f'L{SIDE_R + 2 + 2 * i} {BASE_S + dy + 4} L{FRONT_L - 2 - 2 * i} {BASE_F + dy + 4} Z" fill="{shade}" '
+        f'stroke="#2b2233" stroke-width="1"/>')
+
+# Cella wall behind the colonnades (the temple is roofless, so it shows through).
+add(f'<path d="M{FRONT_L + 6} {BASE_F} L{FRONT_L + 6} {TOP_F + 8} L{SIDE_R - 6} {TOP_S + 8} '
+    f'L{SIDE_R - 6} {BASE_S} Z" fill="#4a4038"/>')
+
+# Front colonnade: 8 columns.
+cols = []
+for i in range(8):
+    cx = lerp(FRONT_L + 3.5, FRONT_R - 3.5, i / 7)
+    cols.append((cx, 3.0, BASE_F, TOP_F, "front"))
+# Side colonnade: 12 more, slowly foreshortened.
+n = 12
+for i in range(1, n + 1):
+    t = i / n
+    cx = lerp(FRONT_R - 3.5, SIDE_R - 3, t ** 0.92)
+    cols.append((cx, 2.4, lerp(BASE_F, BASE_S, t), lerp(TOP_F, TOP_S, t), "side"))
+for cx, hw, base, top, kind in cols:
+    lit = "#f4efe4" if kind == "front" else "#e6dfd0"
+    dark = "#c9c2b4" if kind == "front" else "#b9b1a2"
+    add(f'<rect x="{cx - hw:.1f}" y="{top:.1f}" width="{2 * hw:.1f}" height="{base - top:.1f}" fill="{lit}"/>')
+    add(f'<rect x="{cx + hw * 0.15:.1f}" y="{top:.1f}" width="{hw * 0.85:.1f}" height="{base - top:.1f}" fill="{dark}"/>')
+    add(f'<rect x="{cx - hw - 1:.1f}" y="{top - 2:.1f}" width="{2 * hw + 2:.1f}" height="2.2" fill="{dark}"/>')
+
+# Entablature: architrave and frieze along front and side.
+E = 12
+add(f'<path d="M{FRONT_L - 2} {TOP_F - 2} L{FRONT_R + 1} {TOP_F - 2} L{FRONT_R + 1} {TOP_F - 2 - E} L{FRONT_L - 2} {TOP_F - 2 - E} Z" fill="#ece5d6"/>')
+add(f'<path d="M{FRONT_R + 1} {TOP_F - 2} L{SIDE_R + 1} {TOP_S - 2} L{SIDE_R + 1} {TOP_S - 2 - E + 2} L{FRONT_R + 1} {TOP_F - 2 - E} Z" fill="#cfc7b7"/>')
+add(f'<path d="M{FRONT_L - 2} {TOP_F - 7} L{FRONT_R + 1} {TOP_F - 7} L{SIDE_R + 1} {TOP_S - 6}" stroke="#a79f8f" stroke-width="1" fill="none"/>')
+# Triglyph marks on the frieze.
+for i in range(15):
+    x = lerp(FRONT_L + 1, FRONT_R - 2, i / 14)
+    add(f'<rect x="{x:.1f}" y="{TOP_F - 12}" width="1.6" height="4" fill="#9d9484"/>')
+for i in range(1, 22):
+    t = i / 22
+    x = lerp(FRONT_R + 1, SIDE_R - 1, t)
+    y = lerp(TOP_F - 12, TOP_S - 11, t)
+    add(f'<rect x="{x:.1f}" y="{y:.1f}" width="1.4" height="3.6" fill="#8f8676"/>')
+# Pediment over the front, its right end broken off as it is today.
+peak = (FRONT_L + FRONT_R) / 2
+add(f'<path d="M{FRONT_L - 4} {TOP_F - 2 - E} L{peak:.1f} {TOP_F - 2 - E - 18} L{FRONT_R - 6} {TOP_F - 2 - E - 5} '
+    f'L{FRONT_R - 10} {TOP_F - 2 - E - 2} L{FRONT_R + 2} {TOP_F - 2 - E} Z" fill="#ece5d6" stroke="#2b2233" stroke-width="1.4" stroke-linejoin="round"/>')
+add(f'<path d="M{FRONT_L + 6} {TOP_F - 2 - E - 2} L{peak:.1f} {TOP_F - 2 - E - 13} L{FRONT_R - 14} {TOP_F - 2 - E - 4}" fill="none" stroke="#b3aa99" stroke-width="1.2"/>')
+# Outline of the whole temple so it reads over the map.
+add(f'<path d="M{FRONT_L - 2} {BASE_F} L{FRONT_L - 2} {TOP_F - 2 - E} L{FRONT_R + 1} {TOP_F - 2 - E} '
+    f'L{SIDE_R + 1} {TOP_S - 2 - E + 2} L{SIDE_R + 1} {BASE_S} M{FRONT_R + 1} {TOP_F - 2 - E} L{FRONT_R + 1} {TOP_F - 2}" '
+    f'fill="none" stroke="#2b2233" stroke-width="1.4" stroke-linejoin="round"/>')
+
+svg = '''<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 256 256" width="256" height="256">
+  <defs>
+    <filter id="soft" x="-20%" y="-50%" width="140%" height="200%"><feGaussianBlur stdDeviation="4"/></filter>
+  </defs>
+  <ellipse cx="128" cy="214" rx="118" ry="10" fill="#0c1018" fill-opacity="0.5" filter="url(#soft)"/>
+''' + "\n".join("  " + line for line in out) + "\n</svg>\n"
+Path(__file__).resolve().parents[1].joinpath("sites", "Acropolis.svg").write_text(svg)

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The two stored HUD fonts (assets/fonts/font_time.gsf, font_detail.gsf),
+# rendered by tools/fonts/gsf_make.cpp: Orbitron Regular (npm
+# @fontsource/orbitron) and Play Bold (Debian fonts-play). Run from the
+# repository root.
+set -euo pipefail
+
+ORBITRON=@fontsource/orbitron@5.3.0
+ORBITRON_SHA256=a9b5e98a3421cd897d7bc0c1d8683579d07191e03090913381daebbbe735f492
+
+need_debs() {
+    local missing=() p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    ((${#missing[@]} == 0)) && return 0
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get install -y --no-install-recommends "${missing[@]}" ||
+        { apt-get update && apt-get install -y --no-install-recommends "${missing[@]}"; }
+}
+
+# Fetches a pinned npm package tarball into the cache (outside the repo),
+# checks its digest and unpacks it; prints the unpacked folder.
+npm_package() {
+    local spec=$1 sha=$2 cache=${VELMORA_ASSET_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/velmora-assets}
+    local dir="$cache/${spec//[@\/]/_}"
+    if [[ ! -f "$dir/.ok" ]]; then
+        rm -rf "$dir" && mkdir -p "$dir/tgz"
+        (cd "$dir/tgz" && npm pack --silent "$spec" >/dev/null)
+        local tgz
+        tgz=$(ls "$dir"/tgz/*.tgz)
+        echo "$sha  $tgz" | sha256sum -c --quiet - >&2
+        tar -xzf "$tgz" -C "$dir"
+        touch "$dir/.ok"
+    fi
+    echo "$dir/package"
+}
+
+need_debs g++ pkg-config libfreetype-dev fonts-play python3
+command -v npm >/dev/null || need_debs npm
+
+orbitron=$(npm_package "$ORBITRON" "$ORBITRON_SHA256")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+g++ -std=c++20 -O2 -Wall -Wextra $(pkg-config --cflags freetype2) tools/fonts/gsf_make.cpp \
+    $(pkg-config --libs freetype2) -o "$work/gsf_make"
+
+# The em sizes are chosen so the metrics come out as the HUD layout expects:
+# TIME   CharWidth 33, CharHeight 28, space 8, digits 21, widest "W" 31, 7 rows;
+# DETAIL CharWidth 31, CharHeight 26, space 7, digits 18, widest "W" 29, 7 rows.
+"$work/gsf_make" --font "$orbitron/files/orbitron-latin-400-normal.woff" \
+    --em-x 1658 --em-y 1520 --char-height 28 --ascent 20 --digit-width 21 --space-width 8 \
+    --out assets/fonts/font_time.gsf
+"$work/gsf_make" --font /usr/share/fonts/truetype/play/Play-Bold.ttf \
+    --em-x 1880 --em-y 1568 --char-height 26 --ascent 18 --digit-width 18 \
+    --out assets/fonts/font_detail.gsf
+
+for f in assets/fonts/font_time.gsf assets/fonts/font_detail.gsf; do
+    /usr/bin/python3 tools/fonts/dump_gsf.py "$f" >/dev/null || { /usr/bin/python3 tools/fonts/dump_gsf.py "$f"; exit 1; }
+done
