@@ -39,12 +39,13 @@ struct Case {
 
 void setUp(MemoryRegistry& reg, RegistryRoot root, const RootSetup& s) {
     RegistryDocument& doc = reg.document(root);
-    if (s.value)
+    if (s.value) {
         doc.setString(kSettingsRegistryKey, kSettingsPathValue, *s.value);
-    else if (s.dwordValue)
+    } else if (s.dwordValue) {
         doc.setDword(kSettingsRegistryKey, kSettingsPathValue, 1);
-    else if (s.key)
+    } else if (s.key) {
         doc.setDword(kSettingsRegistryKey, "SomethingElse", 0);  // the key without the path value
+    }
     reg.setWritable(root, s.writable);
 }
 
@@ -54,32 +55,35 @@ std::optional<std::string> storedPath(MemoryRegistry& reg, RegistryRoot root) {
     return v->text;
 }
 
+RootSetup keyOnly() { return RootSetup{true, std::nullopt, false, true}; }
+RootSetup withValue(std::string v) { return RootSetup{true, std::move(v), false, true}; }
+RootSetup withDword() { return RootSetup{true, std::nullopt, true, true}; }
+RootSetup readOnly(RootSetup s) {
+    s.writable = false;
+    return s;
+}
+
 TEST(GetIni, FindsOrStoresTheSettingsPath) {
+    const std::nullopt_t none = std::nullopt;
     const Case cases[] = {
-        {"machine value wins and the user root is never read", {true, "/srv/z.ini"}, {true, "/u/z.ini"}, true,
+        {"machine value wins and the user root is never read", withValue("/srv/z.ini"), withValue("/u/z.ini"), true,
          {"/srv/z.ini", "/srv/z.ini", "/u/z.ini", false}},
-        {"machine key without value hides the user value", {true}, {true, "/u/z.ini"}, true,
+        {"machine key without value hides the user value", keyOnly(), withValue("/u/z.ini"), true,
          {kProgramPath, kProgramPath, "/u/z.ini", false}},
-        {"machine key without value, machine read-only: stored for the user each time", {true, {}, false, false},
-         {true, "/u/z.ini"}, true, {kProgramPath, std::nullopt, kProgramPath, false}},
-        {"machine value empty counts as none", {true, ""}, {}, true, {kProgramPath, kProgramPath, std::nullopt, false}},
-        {"machine value not a string counts as none", {true, {}, true}, {}, true,
-         {kProgramPath, kProgramPath, std::nullopt, false}},
-        {"user value when the machine key is absent", {}, {true, "/u/z.ini"}, true,
-         {"/u/z.ini", std::nullopt, "/u/z.ini"}},
-        {"user value not a string counts as none", {}, {true, {}, true}, true,
-         {kProgramPath, kProgramPath, std::nullopt}},
-        {"nothing: stored machine-wide", {}, {}, true, {kProgramPath, kProgramPath, std::nullopt}},
-        {"nothing, machine read-only: stored for the user", {{}, {}, false, false}, {}, true,
-         {kProgramPath, std::nullopt, kProgramPath}},
-        {"nothing, both read-only: stored nowhere", {{}, {}, false, false}, {{}, {}, false, false}, true,
-         {kProgramPath, std::nullopt, std::nullopt}},
+        {"machine key without value, machine read-only: stored for the user each time", readOnly(keyOnly()),
+         withValue("/u/z.ini"), true, {kProgramPath, none, kProgramPath, false}},
+        {"machine value empty counts as none", withValue(""), {}, true, {kProgramPath, kProgramPath, none, false}},
+        {"machine value not a string counts as none", withDword(), {}, true, {kProgramPath, kProgramPath, none, false}},
+        {"user value when the machine key is absent", {}, withValue("/u/z.ini"), true, {"/u/z.ini", none, "/u/z.ini"}},
+        {"user value not a string counts as none", {}, withDword(), true, {kProgramPath, kProgramPath, none}},
+        {"nothing: stored machine-wide", {}, {}, true, {kProgramPath, kProgramPath, none}},
+        {"nothing, machine read-only: stored for the user", readOnly({}), {}, true, {kProgramPath, none, kProgramPath}},
+        {"nothing, both read-only: stored nowhere", readOnly({}), readOnly({}), true, {kProgramPath, none, none}},
         {"read-only program folder: the user's folder, stored for the user only", {}, {}, false,
-         {kUserPath, std::nullopt, kUserPath}},
-        {"read-only program folder and user root: stored nowhere", {}, {{}, {}, false, false}, false,
-         {kUserPath, std::nullopt, std::nullopt}},
-        {"a registry path is used as it stands", {true, kProgramPath}, {}, false,
-         {kProgramPath, kProgramPath, std::nullopt, false}},
+         {kUserPath, none, kUserPath}},
+        {"read-only program folder and user root: stored nowhere", {}, readOnly({}), false, {kUserPath, none, none}},
+        {"a registry path is used as it stands", withValue(kProgramPath), {}, false,
+         {kProgramPath, kProgramPath, none, false}},
     };
     const IniDefaults writable{"/opt/velmora/", "/home/ana/.config/velmora/", true};
     const IniDefaults readOnly{"/opt/velmora/", "/home/ana/.config/velmora/", false};
@@ -90,7 +94,9 @@ TEST(GetIni, FindsOrStoresTheSettingsPath) {
         EXPECT_EQ(get_ini(reg, c.programWritable ? writable : readOnly), c.want.path) << c.name;
         EXPECT_EQ(storedPath(reg, kLm), c.want.lmAfter) << c.name;
         EXPECT_EQ(storedPath(reg, kCu), c.want.cuAfter) << c.name;
-        if (!c.want.cuConsulted) EXPECT_EQ(reg.readCount(kCu), 0) << c.name;
+        if (!c.want.cuConsulted) {
+            EXPECT_EQ(reg.readCount(kCu), 0) << c.name;
+        }
     }
 }
 

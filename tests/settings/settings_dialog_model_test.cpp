@@ -93,7 +93,7 @@ TEST(SettingsDialogModel, LoadThenSaveNormalisesOddValues) {
 TEST(SettingsDialogModel, AFailedSaveReportsThePathAndChangesNothing) {
     for (const std::optional<std::string>& before :
          {std::optional<std::string>(), std::optional<std::string>("[Main]\nShowSeconds=30\n")}) {
-        for (const std::string path : {kPath, std::string("/opt/100%s done/Zuruzod.ini")}) {
+        for (const std::string& path : {kPath, std::string("/opt/100%s done/Zuruzod.ini")}) {
             MemoryProfileStore store;
             if (before) store.setFile(path, *before);
             store.setWritable(false);

@@ -57,7 +57,9 @@ TEST(LayoutMeridianLabels, MarksSitesWithinThirtyDegreesAcrossTheSeam) {
         EXPECT_EQ(f.scene.markers[0].visible, c.marked);
         EXPECT_EQ(labelText(f, 1).visible, c.marked);
         EXPECT_EQ(f.state.NextLabelSlot, c.marked ? 2 : 1);
-        if (c.marked) EXPECT_EQ(labelText(f, 1).text, f.state.Zuruzod[0].Name);
+        if (c.marked) {
+            EXPECT_EQ(labelText(f, 1).text, f.state.Zuruzod[0].Name);
+        }
     }
 }
 
@@ -175,7 +177,9 @@ TEST(LayoutMeridianLabels, PushesNeighboursApart) {
         {"same key", {{2, 0}}, false, {-11}},
         {"hidden labels never push or get pushed", {{2, -4}}, true, {0}},
         // The pushed label's new key is compared with the next one: g = -5 gives 16.
-        {"push travels up", {{2, -4}, {3, -6}}, false, {-7, -16}},
+        {"push travels up", {{2, -4}, {3, -6}, {4, -8}}, false, {-7, -16, -25}},
+        {"push travels down", {{2, 4}, {3, 6}, {4, 8}}, false, {7, 16, 25}},
+        {"negative fraction cut towards zero", {{2, -4}, {3, -5.5}}, false, {-7, -16}},
         {"far pair skipped, walk goes on", {{2, -30}, {3, -35}}, false, {0, -6}},
         {"both directions", {{2, -3}, {3, 2}}, false, {-8, 9}},
     };

@@ -247,7 +247,9 @@ TEST(ShowCycleAtSite, SiteFlareFlashesForTwoSecondsOnTheSite) {
         StepShowCycle(f, c.t - prev, c.t);
         prev = c.t;
         EXPECT_EQ(f.scene.siteFlare.visible, c.visible) << "t " << c.t;
-        if (c.visible) EXPECT_NEAR(f.scene.siteFlare.currentSize, c.size, 1e-4) << "t " << c.t;
+        if (c.visible) {
+            EXPECT_NEAR(f.scene.siteFlare.currentSize, c.size, 1e-4) << "t " << c.t;
+        }
     }
     EXPECT_EQ(f.state.SiteFlareStart, 100.0);
     const Vec3 site = f.scene.markers[13].localPosition;

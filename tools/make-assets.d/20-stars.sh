@@ -21,11 +21,11 @@ need_debs() {
 # Fetches a pinned npm package tarball into the cache (outside the repo),
 # checks its digest and unpacks it; prints the unpacked folder.
 npm_package() {
-    local spec=$1 sha=$2 cache=${VELMORA_ASSET_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/velmora-assets}
-    local dir="$cache/${spec//[@\/]/_}"
+    local pkg=$1 sha=$2 cache=${VELMORA_ASSET_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/velmora-assets}
+    local dir="$cache/${pkg//[@\/]/_}"
     if [[ ! -f "$dir/.ok" ]]; then
         rm -rf "$dir" && mkdir -p "$dir/tgz"
-        (cd "$dir/tgz" && npm pack --silent "$spec" >/dev/null)
+        (cd "$dir/tgz" && npm pack --silent "$pkg" >/dev/null)
         local tgz
         tgz=$(ls "$dir"/tgz/*.tgz)
         echo "$sha  $tgz" | sha256sum -c --quiet - >&2

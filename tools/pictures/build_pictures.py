@@ -3,7 +3,7 @@
 settings-dialog picture and the program icon.
 
 Run from anywhere; paths default to the repository this file lives in. Exits with status 1 and
-a one-line reason when an input is missing or bad, leaving earlier outputs untouched.
+a one-line reason when an input is missing or bad; the picture being made then is not written.
 """
 
 from __future__ import annotations
@@ -32,7 +32,7 @@ def siteBackground(day: pic.EarthMap, site: pic.Site, size: int, latSpan: float,
     """The map around the site, softened, desaturated, darkened and vignetted so the drawing
     in front stays the subject."""
     crop = pic.mapCrop(day, site, size, latSpan)
-    image = pic.gaussian(pic.toImage(crop), size / 256 * 1.4)
+    image = pic.gaussian(pic.toImage(crop), size / 256 * 2.2)
     rgb = np.asarray(image, dtype=np.float64)
     grey = rgb.mean(axis=2, keepdims=True)
     rgb = grey + (rgb - grey) * 0.7

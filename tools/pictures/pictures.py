@@ -478,7 +478,6 @@ def renderGlobe(day: EarthMap, night: EarthMap | None, diameter: int, centreLat:
     # Atmosphere: stronger towards the limb on the lit side.
     limb = np.clip(1.0 - pz, 0.0, 1.0)[..., None]
     rgb += limb ** 3 * np.array([60.0, 110.0, 200.0]) * (0.25 + 0.75 * lit)
-    alpha = inside.astype(np.float64)
     # Halo outside the disc.
     rr = np.sqrt(r2)
     halo = np.clip(1.0 - (rr - 1.0) / margin, 0.0, 1.0) ** 2.2 * (rr > 1.0)

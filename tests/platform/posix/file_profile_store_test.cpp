@@ -91,7 +91,7 @@ TEST(FileProfileStore, ReadOnlyFolderOrFileIsNotWritten) {
     ::chmod((tmp / "program").c_str(), 0555);
     writeFile(tmp / "locked.ini", "[Main]\nShowSeconds=20\n");
     ::chmod((tmp / "locked.ini").c_str(), 0444);
-    for (const std::string path : {tmp / "program/Zuruzod.ini", tmp / "program/new.ini", tmp / "locked.ini"}) {
+    for (const std::string& path : {tmp / "program/Zuruzod.ini", tmp / "program/new.ini", tmp / "locked.ini"}) {
         const auto before = readFile(path);
         const SaveResult r = saveDialogModel(store, path, SettingsDialogModel{true, 2, 2});
         EXPECT_FALSE(r.ok) << path;

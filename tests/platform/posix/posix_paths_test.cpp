@@ -50,7 +50,9 @@ TEST(PosixPaths, UserConfigFolderFollowsTheXdgRules) {
     ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
     ScopedEnv home("HOME", nullptr);
     const std::string folder = userConfigFolder();
-    if (!folder.empty()) EXPECT_TRUE(folder.ends_with("/.config/velmora/")) << folder;
+    if (!folder.empty()) {
+        EXPECT_TRUE(folder.ends_with("/.config/velmora/")) << folder;
+    }
 }
 
 TEST(PosixPaths, FileAndFolderTests) {

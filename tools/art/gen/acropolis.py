@@ -15,12 +15,14 @@ def lerp(a, b, t):
     return a + (b - a) * t
 
 
-# Rock with its fortification wall.
-add('<path d="M12 216 L22 204 L34 200 L40 186 L46 170 L210 168 L216 184 L224 198 L236 202 L246 216 Z" fill="#a9875c" stroke="#2b2233" stroke-width="1.4" stroke-linejoin="round"/>')
-add('<path d="M12 216 L22 204 L34 200 L40 186 L46 170 L112 169 L84 180 L66 196 L52 216 Z" fill="#c9a677"/>')
-add('<path d="M46 170 L210 168 L212 176 L44 178 Z" fill="#e0c9a0"/>')
-add('<path d="M44 178 L212 176 M42 186 L215 184" stroke="#8d6d48" stroke-width="1.2" fill="none"/>')
-add('<path d="M60 178 v8 M80 178 v8 M100 178 v8 M120 178 v8 M140 178 v8 M160 178 v8 M180 178 v8 M200 178 v8 M70 186 l-4 14 M150 185 l3 16 M196 185 l6 14" stroke="#8d6d48" stroke-width="1" fill="none"/>')
+# Rock with its fortification wall: a craggy outcrop, lit on the left.
+add('<path d="M8 216 L16 210 L24 208 L28 200 L34 196 L36 186 L42 180 L44 170 L212 168 L216 178 L222 184 L224 194 L232 198 L238 206 L248 216 Z" fill="#a3825a" stroke="#2b2233" stroke-width="1.4" stroke-linejoin="round"/>')
+add('<path d="M8 216 L16 210 L24 208 L28 200 L34 196 L36 186 L42 180 L44 170 L104 169 L88 176 L78 186 L70 192 L62 204 L54 216 Z" fill="#c9a677"/>')
+add('<path d="M150 178 L160 190 L156 204 L166 216 L190 216 L184 200 L188 186 L176 176 Z" fill="#8e6f4b"/>')
+add('<path d="M44 170 L212 168 L214 178 L43 180 Z" fill="#e0c9a0"/>')
+add('<path d="M43 180 L214 178" stroke="#8d6d48" stroke-width="1.2" fill="none"/>')
+add('<path d="M60 170 v10 M78 170 v10 M96 170 v10 M114 170 v10 M132 170 v10 M150 170 v10 M168 170 v10 M186 170 v10 M204 170 v10" stroke="#b39368" stroke-width="1" fill="none"/>')
+add('<path d="M50 186 l-6 12 M84 184 l-4 10 l3 8 M120 182 l2 12 M140 184 l-3 16 M200 184 l6 14 M214 190 l4 10" stroke="#7a5c3c" stroke-width="1.2" fill="none" stroke-linecap="round"/>')
 # Olive trees and cypresses at the foot.
 add('<g fill="#3e6a35"><circle cx="24" cy="204" r="7"/><circle cx="34" cy="202" r="6"/><circle cx="232" cy="204" r="7"/><path d="M220 202 q4 -22 8 0 Z"/></g>')
 add('<g fill="#5b8c4a"><circle cx="22" cy="202" r="4"/><circle cx="230" cy="202" r="4"/></g>')

@@ -45,7 +45,7 @@ add = temple.append
 add(f'<rect x="22" y="160" width="212" height="26" fill="{LIT}" {OUT}/>')
 add(f'<rect x="128" y="161" width="105" height="24" fill="{SHADE}"/>')
 add(f'<path d="M18 162 L30 150 H226 L238 162 Z" fill="#a8987a" {OUT}/>')
-add(f'<path d="M128 150 H226 L238 162 H128 Z" fill="#7f7058"/>')
+add('<path d="M128 150 H226 L238 162 H128 Z" fill="#7f7058"/>')
 add(''.join(f'<rect x="{x}" y="168" width="4" height="12" fill="{DARK}"/>' for x in range(30, 228, 9)))
 # Entrance pavilion.
 add(f'<path d="M112 186 V156 L128 140 L144 156 V186 Z" fill="{LIT}" {OUT}/>')

@@ -77,6 +77,9 @@ svg = f'''<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 256 256" width="2
     </linearGradient>
   </defs>
   <ellipse cx="128" cy="{TOP + H + RY - 2}" rx="116" ry="13" fill="#0c1018" fill-opacity="0.5" filter="url(#soft)"/>
+  <!-- the paved ground around it -->
+  <ellipse cx="{CX}" cy="{TOP + H - 2}" rx="{RX + 14}" ry="{RY + 8}" fill="#8a8a68" fill-opacity="0.6"/>
+  <ellipse cx="{CX - 20}" cy="{TOP + H + 4}" rx="{RX - 20}" ry="{RY}" fill="#a39b80" fill-opacity="0.5"/>
   <!-- inside of the bowl: back wall, seating tiers, arena with its underground walls -->
   <ellipse cx="{CX}" cy="{TOP}" rx="{RX}" ry="{RY}" fill="#d2b386" stroke="#2b2233" stroke-width="1.6"/>
   <ellipse cx="{CX}" cy="{TOP + 9}" rx="{RX - 7}" ry="{RY - 7}" fill="#b08e63"/>

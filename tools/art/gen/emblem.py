@@ -28,19 +28,20 @@ def facets(cx, cy, outer, inner):
             my = (tip[1] + side[1] + cy) / 3 - cy
             light = (-mx - my) / (math.hypot(mx, my) + 1e-9)
             colour = GOLD_LIGHT if light > 0.55 else GOLD if light > -0.35 else GOLD_DARK
-            out.append(f'<path d="M{cx:.2f} {cy:.2f} L{tip[0]:.2f} {tip[1]:.2f} L{side[0]:.2f} {side[1]:.2f} Z" fill="{colour}"/>')
+            out.append(f'<path d="M{cx:.2f} {cy:.2f} L{tip[0]:.2f} {tip[1]:.2f} L{side[0]:.2f} {side[1]:.2f} Z" fill="{colour}" '
+                       f'stroke="{colour}" stroke-width="0.8" stroke-linejoin="round"/>')
     outline = " ".join(f"{x:.2f},{y:.2f}" for x, y in pts)
     return out, outline
 
 
-def globe(cx, cy, r, line):
+def globe(cx, cy, r, line, small=False):
     parts = [f'<circle cx="{cx}" cy="{cy}" r="{r}" fill="url(#ocean)"/>']
     grid = []
-    for lat in (-50, -25, 0, 25, 50):
+    for lat in ((0,) if small else (-50, -25, 0, 25, 50)):
         y = cy - r * math.sin(math.radians(lat))
         half = r * math.cos(math.radians(lat))
         grid.append(f'<ellipse cx="{cx}" cy="{y:.2f}" rx="{half:.2f}" ry="{half * 0.16:.2f}"/>')
-    for f in (0.0, 0.5, 0.85):
+    for f in ((0.55,) if small else (0.0, 0.5, 0.85)):
         if f == 0.0:
             grid.append(f'<path d="M{cx} {cy - r} V{cy + r}"/>')
         else:
@@ -51,16 +52,20 @@ def globe(cx, cy, r, line):
 
 
 def laurel(cx, cy, radius, side):
-    """A branch of leaves along an arc from the bottom up one side."""
+    """A branch of paired leaves along an arc from the bottom up one side."""
     parts = []
-    for k in range(9):
-        a = math.radians(90 + side * (28 + k * 14.5))
-        x = cx + radius * math.cos(a)
-        y = cy + radius * math.sin(a)
-        angle = math.degrees(a) + 90 + side * 35
-        size = 13 - k * 0.6
-        parts.append(f'<ellipse cx="{x:.2f}" cy="{y:.2f}" rx="{size * 0.42:.2f}" ry="{size:.2f}" '
-                     f'transform="rotate({angle:.1f} {x:.2f} {y:.2f})"/>')
+    steps = 7
+    for k in range(steps):
+        a = math.radians(90 + side * (26 + k * 19))
+        tangent = math.degrees(a) + side * 90
+        size = 15 - k * 0.9
+        for offset, tilt in ((-5.5, -32), (5.5, 32)):
+            x = cx + (radius + offset) * math.cos(a)
+            y = cy + (radius + offset) * math.sin(a)
+            # A leaf points along the branch, tipped outwards or inwards.
+            angle = tangent + tilt * side
+            parts.append(f'<ellipse cx="{x:.2f}" cy="{y:.2f}" rx="{size * 0.38:.2f}" ry="{size * 0.95:.2f}" '
+                         f'transform="rotate({angle:.1f} {x:.2f} {y:.2f})"/>')
     return parts
 
 
@@ -86,14 +91,20 @@ def emblem(small: bool) -> str:
         starOuter, starInner = 62, 27
     body = []
     if not small:
-        body.append(f'<g fill="#5fa55a" stroke="#2f5a2c" stroke-width="1.5">' + "".join(laurel(cx, cy, r + 22, -1)) + "</g>")
-        body.append(f'<g fill="#78bd6c" stroke="#2f5a2c" stroke-width="1.5">' + "".join(laurel(cx, cy, r + 22, 1)) + "</g>")
-        body.append(f'<path d="M{cx - 20} {cy + r + 22} Q{cx} {cy + r + 30} {cx + 20} {cy + r + 22}" fill="none" stroke="{GOLD_DARK}" stroke-width="5" stroke-linecap="round"/>')
-    body += globe(cx, cy, r, line)
+        body.append('<g fill="#5fa55a" stroke="#2f5a2c" stroke-width="1.5">' + "".join(laurel(cx, cy, r + 21, -1)) + "</g>")
+        body.append('<g fill="#78bd6c" stroke="#2f5a2c" stroke-width="1.5">' + "".join(laurel(cx, cy, r + 21, 1)) + "</g>")
+        for side in (-1, 1):
+            a0, a1 = math.radians(90 + side * 20), math.radians(90 + side * 142)
+            x0, y0 = cx + (r + 21) * math.cos(a0), cy + (r + 21) * math.sin(a0)
+            x1, y1 = cx + (r + 21) * math.cos(a1), cy + (r + 21) * math.sin(a1)
+            sweep = 1 if side > 0 else 0
+            body.append(f'<path d="M{x0:.2f} {y0:.2f} A{r + 21} {r + 21} 0 0 {sweep} {x1:.2f} {y1:.2f}" fill="none" stroke="#2f5a2c" stroke-width="2.5" stroke-linecap="round"/>')
+    body += globe(cx, cy, r, line, small)
     body.append(f'<circle cx="{cx}" cy="{cy}" r="{r + ring / 2 - 1}" fill="none" stroke="{GOLD}" stroke-width="{ring}"/>')
     body.append(f'<circle cx="{cx}" cy="{cy}" r="{r + ring - 1}" fill="none" stroke="{GOLD_DARK}" stroke-width="{1.5 if not small else 3}"/>')
     faces, outline = facets(cx, cy, starOuter, starInner)
-    body.append(f'<polygon points="{outline}" fill="#1a1320" fill-opacity="0.35" transform="translate({4 if not small else 6} {5 if not small else 7})"/>')
+    if not small:
+        body.append(f'<polygon points="{outline}" fill="#1a1320" fill-opacity="0.35" transform="translate(4 5)"/>')
     body += faces
     body.append(f'<polygon points="{outline}" fill="none" stroke="#7a5414" stroke-width="{2 if not small else 4}" stroke-linejoin="round"/>')
     return ('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 256 256" width="256" height="256">\n'

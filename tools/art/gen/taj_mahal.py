@@ -52,20 +52,20 @@ for cx in (24, 40, 216, 232):
 # Rear minarets, then the plinth with the front pair.
 add(minaret(62, 186, 88, 9))
 add(minaret(194, 186, 88, 9))
-add(f'<rect x="40" y="184" width="176" height="16" fill="{LIT}" {OUT}/>')
-add(f'<rect x="128" y="185" width="87" height="14" fill="{SHADE}"/>')
-add(f'<path d="M46 192 h164" stroke="{LINE}" stroke-width="1"/>')
+add(f'<rect x="20" y="184" width="216" height="16" fill="{LIT}" {OUT}/>')
+add(f'<rect x="128" y="185" width="107" height="14" fill="{SHADE}"/>')
+add(f'<path d="M26 192 h204" stroke="{LINE}" stroke-width="1"/>')
 # Main block with chamfered corners.
 add(f'<path d="M74 184 V116 L86 110 H170 L182 116 V184 Z" fill="{LIT}" {OUT}/>')
 add(f'<path d="M128 110 H170 L182 116 V184 H128 Z" fill="{SHADE}"/>')
-add(f'<path d="M74 116 L86 110 V184 H74 Z" fill="#e9e4d8"/>')
+add('<path d="M74 116 L86 110 V184 H74 Z" fill="#e9e4d8"/>')
 add(f'<path d="M170 110 L182 116 V184 H170 Z" fill="{DEEP}"/>')
 # Great central iwan and its frame.
 add(f'<rect x="106" y="114" width="44" height="70" fill="#ece7dc" {OUT}/>')
-add(f'<rect x="128" y="115" width="21" height="68" fill="#d9d2c4"/>')
+add('<rect x="128" y="115" width="21" height="68" fill="#d9d2c4"/>')
 add(niche(128, 184, 30, 60, "#a79c88"))
 add(niche(128, 184, 22, 50, "#857a68"))
-add(f'<path d="M120 184 V160 h16 V184" fill="#6f6556"/>')
+add('<path d="M120 184 V160 h16 V184" fill="#6f6556"/>')
 # Side niches, two storeys.
 for cx in (93, 163):
     fill = "#c9c0af" if cx < 128 else "#a99e8b"
@@ -79,12 +79,12 @@ add(f'<rect x="98" y="98" width="60" height="14" fill="{LIT}" {OUT}/>')
 add(f'<rect x="128" y="99" width="29" height="12" fill="{SHADE}"/>')
 add(onion(128, 99, 34, 66, LIT))
 add(onion(128, 99, 34, 66, "url(#domeShade)", ""))
-add(f'<path d="M128 33 V22" stroke="#e0b54a" stroke-width="2"/><circle cx="128" cy="27" r="2" fill="#e0b54a"/>')
-add(f'<path d="M124 22 Q128 16 132 22" fill="none" stroke="#e0b54a" stroke-width="1.6"/>')
+add('<path d="M128 33 V22" stroke="#e0b54a" stroke-width="2"/><circle cx="128" cy="27" r="2" fill="#e0b54a"/>')
+add('<path d="M124 22 Q128 16 132 22" fill="none" stroke="#e0b54a" stroke-width="1.6"/>')
 add(chattri(92, 110))
 add(chattri(164, 110))
-add(minaret(32, 200, 82, 10))
-add(minaret(224, 200, 82, 10))
+add(minaret(32, 192, 80, 10))
+add(minaret(224, 192, 80, 10))
 
 defs = '''
     <filter id="soft" x="-20%" y="-50%" width="140%" height="200%"><feGaussianBlur stdDeviation="4"/></filter>

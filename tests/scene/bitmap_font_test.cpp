@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "scene/bitmap_font.h"
+
+namespace velmora {
+
+namespace {
+
+BitmapFont testFont() {
+    BitmapFont f;
+    f.charWidth = 12;
+    f.charHeight = 14;
+    for (int c = 32; c <= 125; ++c) f.widths[c] = 8;
+    f.widths[' '] = 4;
+    f.widths['W'] = 11;
+    packGlyphCells(f, 32, 125, 256, 256);
+    return f;
+}
+
+void put32(std::vector<std::byte>& b, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::byte>(v >> (8 * i)));
+}
+void put16(std::vector<std::byte>& b, std::uint16_t v) {
+    b.push_back(static_cast<std::byte>(v));
+    b.push_back(static_cast<std::byte>(v >> 8));
+}
+void putF(std::vector<std::byte>& b, float f) {
+    std::uint32_t v;
+    std::memcpy(&v, &f, 4);
+    put32(b, v);
+}
+
+// A small stored font: 4x2 32-bit BMP, then metrics with n rectangles.
+std::vector<std::byte> storedFont(int n, std::int32_t bmpHeight = 2) {
+    std::vector<std::byte> b;
+    b.push_back(std::byte{'B'});
+    b.push_back(std::byte{'M'});
+    put32(b, 0);
+    put32(b, 0);
+    put32(b, 54);
+    put32(b, 40);
+    put32(b, 4);
+    put32(b, static_cast<std::uint32_t>(bmpHeight));
+    put16(b, 1);
+    put16(b, 32);
+    put32(b, 0);
+    put32(b, 32);
+    put32(b, 0);
+    put32(b, 0);
+    put32(b, 0);
+    put32(b, 0);
+    for (int i = 0; i < 8; ++i) put32(b, i == 0 ? 0x00FFFFFFu : 0);
+    put32(b, 9);
+    put32(b, 7);
+    put32(b, static_cast<std::uint32_t>(n));
+    for (int i = 0; i < n && i < 300; ++i) {
+        putF(b, 0.1f);
+        putF(b, 0.9f);
+        putF(b, 0.2f);
+        putF(b, 0.1f);
+    }
+    put32(b, 256);
+    for (int i = 0; i < 256; ++i) put32(b, i == 'A' ? 5 : 0);
+    return b;
+}
+
+}  // namespace
+
+TEST(BitmapFont, ParsesStoredFont) {
+    auto bytes = storedFont(256);
+    auto f = parseStoredFont(bytes);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->charWidth, 9);
+    EXPECT_EQ(f->charHeight, 7);
+    EXPECT_EQ(f->widths['A'], 5);
+    EXPECT_EQ(f->glyphs.width, 4);
+    EXPECT_EQ(f->glyphs.coverage[4], 255);  // bottom-up: the first stored row is the last one
+    EXPECT_TRUE(f->loadedFromFile);
+}
+
+TEST(BitmapFont, RejectsCorruptBytes) {
+    struct Case {
+        const char* what;
+        std::vector<std::byte> bytes;
+    };
+    auto good = storedFont(256);
+    std::vector<Case> cases;
+    cases.push_back({"empty", {}});
+    cases.push_back({"truncated tables", std::vector<std::byte>(good.begin(), good.end() - 10)});
+    cases.push_back({"rectangle count above 256", storedFont(257)});
+    cases.push_back({"negative rectangle count", storedFont(-1)});
+    auto badMagic = good;
+    badMagic[0] = std::byte{'X'};
+    cases.push_back({"not a BMP", badMagic});
+    cases.push_back({"BMP larger than the bytes", storedFont(256, 4000)});
+    auto noPixels = std::vector<std::byte>(good.begin(), good.begin() + 60);
+    cases.push_back({"pixels cut off", noPixels});
+    for (const Case& c : cases) EXPECT_FALSE(parseStoredFont(c.bytes)) << c.what;
+}
+
+TEST(BitmapFont, MeasuresLines) {
+    BitmapFont f = testFont();
+    EXPECT_EQ(measureLine(f, ""), 0);
+    EXPECT_EQ(measureLine(f, "AB"), 8 + 1 + 8);
+    EXPECT_EQ(measureLine(f, "   "), 4 * 3 + 2);              // only spaces still have a width
+    EXPECT_EQ(measureLine(f, "A~B"), 8 + 1 + 0 + 1 + 8);       // a code without glyph adds HSpace
+}
+
+TEST(BitmapFont, LineBreaksAtCarriageReturnEitherOrder) {
+    BitmapFont f = testFont();
+    std::vector<GlyphQuad> a, b;
+    layoutText(f, "A\r\nB", TextAlignment::Left, TextLayout::Top, a);
+    layoutText(f, "A\n\rB", TextAlignment::Left, TextLayout::Top, b);
+    ASSERT_EQ(a.size(), 2u);
+    ASSERT_EQ(b.size(), 2u);
+    for (auto* q : {&a, &b}) {
+        EXPECT_EQ((*q)[0].y0, 0);
+        EXPECT_EQ((*q)[1].y0, -(14 + 1));
+        EXPECT_EQ((*q)[1].x0, 0);
+    }
+}
+
+TEST(BitmapFont, SkipsCodesWithoutGlyphs) {
+    BitmapFont f = testFont();
+    std::vector<GlyphQuad> q;
+    layoutText(f, "A \x96 B~", TextAlignment::Left, TextLayout::Top, q);
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_EQ(q[1].x0, 8 + 1 + 4 + 1 + 4 + 1);  // the two spaces stand side by side
+}
+
+TEST(BitmapFont, CentringAndLayouts) {
+    BitmapFont f = testFont();
+    std::vector<GlyphQuad> q;
+    // "AAA" is 26 wide: half is 13; "AA" is 17: 8.5 rounds to the even 8.
+    layoutText(f, "AAA\n\rAA", TextAlignment::Center, TextLayout::Top, q);
+    ASSERT_EQ(q.size(), 5u);
+    EXPECT_EQ(q[0].x0, -13);
+    EXPECT_EQ(q[3].x0, -8);
+    layoutText(f, "AA", TextAlignment::Right, TextLayout::Bottom, q);
+    EXPECT_EQ(q[0].x0, -17);
+    EXPECT_EQ(q[0].y0, 14);
+    layoutText(f, "A", TextAlignment::Left, TextLayout::Center, q);
+    EXPECT_EQ(q[0].y0, 7);
+}
+
+TEST(BitmapFont, CellPackingRule) {
+    BitmapFont f = testFont();
+    // First cell at (0, 0): left u = 1.05 / 256, top v = (256 - 0.05) / 256.
+    EXPECT_FLOAT_EQ(f.rects['!'].left, static_cast<float>((4 + 2 + 1.05) / 256));
+    EXPECT_FLOAT_EQ(f.rects[' '].left, static_cast<float>(1.05 / 256));
+    EXPECT_FLOAT_EQ(f.rects[' '].top, static_cast<float>((256 - 0.05) / 256));
+    EXPECT_FLOAT_EQ(f.rects[' '].bottom, static_cast<float>((256 - (14 - 0.05)) / 256));
+    auto size = choosePictureSize(f, 32, 125);
+    EXPECT_EQ(size, std::make_pair(128, 128));
+}
+
+}  // namespace velmora

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "show/frame_step.h"
+#include "show_fixture.h"
+
+namespace velmora {
+
+namespace {
+class FakeHost : public FrameHost {
+public:
+    int turns = 0;
+    std::string caption;
+    void UpdateEarthTurn() override { ++turns; }
+    std::string localTimeText() override { return "12:34:56"; }
+    void setCaption(const std::string& c) override { caption = c; }
+};
+}  // namespace
+
+TEST(FrameStep, HudRefreshAndBannerSchedule) {
+    auto owned = test::makeShowForm();
+    MainForm& form = *owned;
+    FakeHost host;
+    HudText& banner = form.text(form.hud.BannerText);
+    banner.visible = false;
+    std::vector<bool> shownAtRefresh;
+    double t = 0;
+    int refreshes = 0;
+    for (int frame = 0; frame < 60 * 140; ++frame) {
+        t += 1.0 / 60;
+        int before = host.turns;
+        GLCadencer1Progress(form, host, 1.0 / 60, t);
+        if (host.turns != before) {
+            ++refreshes;
+            shownAtRefresh.push_back(banner.visible);
+        }
+        if (frame == 0) {
+            EXPECT_EQ(host.turns, 1);  // the very first frame refreshes
+            EXPECT_TRUE(banner.visible);
+            EXPECT_EQ(form.state.BannerTimer, 5);
+            EXPECT_EQ(form.text(form.hud.GLTimeText).text, "12:34:56");
+        }
+    }
+    // Six refreshes shown, sixty-one hidden, then shown again.
+    ASSERT_GE(shownAtRefresh.size(), 68u);
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(shownAtRefresh[i]) << i;
+    for (int i = 6; i < 67; ++i) EXPECT_FALSE(shownAtRefresh[i]) << i;
+    EXPECT_TRUE(shownAtRefresh[67]);
+    // A refresh every 61 frames of 1/60 s: the overshoot is dropped.
+    EXPECT_NEAR(refreshes, 140 * 60 / 61.0, 1.5);
+}
+
+TEST(FrameStep, LongFrameRefreshesOnce) {
+    auto owned = test::makeShowForm();
+    MainForm& form = *owned;
+    FakeHost host;
+    GLCadencer1Progress(form, host, 0.02, 0.02);
+    GLCadencer1Progress(form, host, 7.5, 7.52);
+    GLCadencer1Progress(form, host, 0.02, 7.54);
+    EXPECT_EQ(host.turns, 2);
+    EXPECT_EQ(host.caption, "0.0 FPS");
+}
+
+TEST(FrameStep, PreviewChangesNothing) {
+    auto owned = test::makeShowForm();
+    MainForm& form = *owned;
+    form.state.PreviewMode = true;
+    FakeHost host;
+    float angle = form.scene.sunFlare.streakAngle;
+    double az = form.scene.camera.azimuth;
+    GLCadencer1Progress(form, host, 0.5, 0.5);
+    EXPECT_EQ(host.turns, 0);
+    EXPECT_EQ(form.scene.sunFlare.streakAngle, angle);
+    EXPECT_EQ(form.scene.camera.azimuth, az);
+}
+
+TEST(FrameStep, SunFlarePulseAndStreaks) {
+    EXPECT_EQ(sunFlareSize(0), 100);
+    for (double t = 0; t < 10; t += 0.01) {
+        double s = sunFlareSize(t);
+        EXPECT_GE(s, 93);
+        EXPECT_LE(s, 107);
+    }
+    EXPECT_EQ(sunFlareSize(0.9), 107);  // sin(90 degrees)
+    auto owned = test::makeShowForm();
+    MainForm& form = *owned;
+    FakeHost host;
+    form.scene.sunFlare.streakAngle = 359.0f;
+    GLCadencer1Progress(form, host, 1.0, 1.0);
+    EXPECT_NEAR(form.scene.sunFlare.streakAngle, 2.0f, 1e-4);  // kept within 0..360
+}
+
+}  // namespace velmora

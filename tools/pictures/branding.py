@@ -1,0 +1,149 @@
+"""The campaign pictures: logo, preview still, settings-dialog picture and program icon."""
+
+from __future__ import annotations
+
+import io
+
+import numpy as np
+from PIL import Image, ImageDraw
+
+import pictures as pic
+
+WORDMARK = "VELMORA"
+# Looking at Europe and Africa with the sun to the upper left, as the show opens.
+GLOBE_VIEW = (18.0, 14.0)
+SUN = (-0.75, 0.35, 0.55)
+
+
+def darkBackground(width: int, height: int, glow: tuple[float, float], strength: float) -> np.ndarray:
+    """Near-black navy that brightens a little around glow (fractions of the size) and falls to
+    almost black at the edges, so the picture's border vanishes against space."""
+    y = (np.arange(height) + 0.5)[:, None] / height
+    x = (np.arange(width) + 0.5)[None, :] / width
+    d2 = ((x - glow[0]) * width / height) ** 2 + (y - glow[1]) ** 2
+    # The glow dies out over the outer 20 px on every side.
+    edge = np.minimum(np.minimum(x * width, (1 - x) * width), np.minimum(y * height, (1 - y) * height))
+    window = np.clip(edge / 20.0, 0.0, 1.0) ** 2
+    g = np.exp(-d2 / 0.3) * strength * window
+    rgb = np.zeros((height, width, 3))
+    rgb[..., 0] = 2 + 14 * g
+    rgb[..., 1] = 3 + 22 * g
+    rgb[..., 2] = 7 + 42 * g
+    return rgb
+
+
+def goldText(size: tuple[int, int], centre: tuple[float, float], text: str, fontSize: int,
+             tracking: float) -> Image.Image:
+    """The wordmark in a top-lit gold gradient with a soft dark shadow, as an RGBA layer."""
+    font = pic.loadFont(pic.WORDMARK_FONT, fontSize)
+    mask = Image.new("L", size, 0)
+    pic.drawCentredText(ImageDraw.Draw(mask), centre, text, font, 255, tracking)
+    box = mask.getbbox() or (0, 0, size[0], size[1])
+    top, bottom = box[1], box[3]
+    rows = np.clip((np.arange(size[1]) - top) / max(bottom - top, 1), 0.0, 1.0)[:, None]
+    light = np.array([255.0, 236.0, 170.0])
+    deep = np.array([200.0, 140.0, 40.0])
+    colour = light + (deep - light) * rows[..., None] ** 1.2
+    colour = np.broadcast_to(colour, (size[1], size[0], 3))
+    layer = np.dstack([colour, np.asarray(mask, dtype=np.float64)])
+    shadow = pic.gaussian(mask, fontSize / 14)
+    shadowLayer = np.zeros((size[1], size[0], 4))
+    shadowLayer[..., 3] = np.asarray(shadow, dtype=np.float64) * 0.8
+    out = Image.fromarray(np.rint(shadowLayer).astype(np.uint8), "RGBA")
+    out = out.transform(size, Image.Transform.AFFINE, (1, 0, -1, 0, 1, -1))
+    out.alpha_composite(Image.fromarray(np.rint(layer).astype(np.uint8), "RGBA"))
+    return out
+
+
+def fittingSize(text: str, maxWidth: float, tracking: float, start: int) -> int:
+    size = start
+    while size > 6 and pic.textWidth(text, pic.loadFont(pic.WORDMARK_FONT, size), tracking) > maxWidth:
+        size -= 1
+    return size
+
+
+def rule(draw: ImageDraw.ImageDraw, x0: float, x1: float, y: float) -> None:
+    """A thin gold line that fades out at both ends."""
+    steps = int(x1 - x0)
+    for i in range(steps):
+        t = i / max(steps - 1, 1)
+        alpha = int(round(220 * min(1.0, 4.0 * min(t, 1.0 - t))))
+        draw.point((x0 + i, y), fill=(226, 180, 90, alpha))
+
+
+def logo(art) -> Image.Image:
+    width, height = 256, 128
+    base = pic.toImage(darkBackground(width, height, (0.32, 0.5), 1.0))
+    emblem = pic.renderSvg(art / "emblem.svg", 112)
+    out = pic.blend(base, emblem, (6, 8))
+    tracking = 2.0
+    textCentre = (188.0, 58.0)
+    size = fittingSize(WORDMARK, 126, tracking, 36)
+    out.alpha_composite(goldText((width, height), textCentre, WORDMARK, size, tracking))
+    draw = ImageDraw.Draw(out)
+    rule(draw, 126, 250, 78)
+    tagline(draw, (textCentre[0], 93), 118, 11)
+    return out.convert("RGB")
+
+
+def tagline(draw: ImageDraw.ImageDraw, centre: tuple[float, float], maxWidth: float,
+            start: int) -> None:
+    """The small line under the wordmark, shrunk until it fits."""
+    text = "3D SCREEN SAVER"
+    size = start
+    while size > 6:
+        font = pic.loadFont("Play-Regular.ttf", size)
+        if pic.textWidth(text, font, 1.5) <= maxWidth:
+            break
+        size -= 1
+    pic.drawCentredText(draw, centre, text, font, (176, 188, 212, 255), 1.5)
+
+
+def globeStill(day, night, width: int, height: int, diameter: int, centre: tuple[int, int],
+               seed: int, stars: int) -> Image.Image:
+    sky = pic.toImage(pic.starfield(width, height, stars, seed))
+    globe = pic.renderGlobe(day, night, diameter, GLOBE_VIEW[0], GLOBE_VIEW[1], SUN)
+    gx = centre[0] - globe.size[0] // 2
+    gy = centre[1] - globe.size[1] // 2
+    return pic.blend(sky, globe, (gx, gy))
+
+
+def preview(day, night) -> Image.Image:
+    width, height = 170, 129
+    out = globeStill(day, night, width, height, 104, (70, 58), 7, 70)
+    size = fittingSize(WORDMARK, 84, 1.2, 18)
+    out.alpha_composite(goldText((width, height), (124, 114), WORDMARK, size, 1.2))
+    return out.convert("RGB")
+
+
+def dialog(day, night) -> Image.Image:
+    width, height = 120, 184
+    out = globeStill(day, night, width, height, 96, (60, 66), 11, 90)
+    size = fittingSize(WORDMARK, 106, 1.5, 24)
+    out.alpha_composite(goldText((width, height), (60, 142), WORDMARK, size, 1.5))
+    draw = ImageDraw.Draw(out)
+    rule(draw, 14, 106, 157)
+    tagline(draw, (60, 169), 100, 10)
+    return out.convert("RGB")
+
+
+def programIcon(art) -> tuple[bytes, bytes]:
+    """The ICO (32x32 with a 256-colour palette and 16x16 at 32 bits, both from the bolder small
+    emblem) and the 256x256 PNG of the full emblem for desktop files."""
+    icon32 = pic.renderSvg(art / "emblem_small.svg", 32)
+    icon16 = pic.renderSvg(art / "emblem_small.svg", 16)
+    ico = pic.encodeIco([(icon32, 8), (icon16, 32)])
+    big = pic.renderSvg(art / "emblem.svg", 256)
+    buffer = io.BytesIO()
+    big.save(buffer, "PNG", optimize=False)
+    return ico, buffer.getvalue()
+
+
+def build(args, day, night) -> None:
+    pictures = args.out / "pictures"
+    pic.writeFile(pictures / "velmora.jpg", pic.encodeJpeg(logo(args.art)))
+    pic.writeFile(pictures / "preview.jpg", pic.encodeJpeg(preview(day, night)))
+    pic.writeFile(pictures / "dialog.jpg", pic.encodeJpeg(dialog(day, night)))
+    ico, png = programIcon(args.art)
+    pic.writeFile(args.out / "icon" / "velmora3d.ico", ico)
+    pic.writeFile(args.out / "icon" / "velmora3d.png", png)
