@@ -16,6 +16,12 @@
 #include "host/frame_clock.h"
 #include "host/screen_saver.h"
 #include "platform/egl/egl_offscreen.h"
+#include "platform/posix/file_profile_store.h"
+#include "platform/posix/file_registry.h"
+#include "platform/posix/posix_paths.h"
+#include "settings/get_ini.h"
+#include "settings/screen_saver_password.h"
+#include "settings/settings_file.h"
 #include "platform/x11/x11_window.h"
 
 #ifndef VELMORA_CAMPAIGN_URL
@@ -39,7 +45,14 @@ public:
     void sleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 };
 
-ShowSettings loadSettings() { return ShowSettings{}; }
+// The settings file found through the registry; defaults when it is missing.
+ShowSettings loadSettings() {
+    posix::FileRegistry registry;
+    posix::FileProfileStore store;
+    std::string path = get_ini(registry, posix::iniDefaults());
+    Settings s = readSettings(store, path, posix::fileExists(path));
+    return {s.showFPS, s.showSeconds, s.orbitRate};
+}
 
 std::FILE* openTrace(const AppOptions& o) {
     if (!o.traceFile) return nullptr;
@@ -107,7 +120,10 @@ public:
     void stopCursorTimer() override { timerMs = 0; }
     void closeMainWindow() override { closeRequested = true; }
     void requestQuit() override { quitRequested = true; }
-    bool passwordRequired() override { return false; }
+    bool passwordRequired() override {
+        posix::FileRegistry registry;
+        return screenSaveUsePassword(registry);
+    }
     // No screen-saver password component on Linux: locking is the desktop's business.
     std::optional<bool> verifyPassword() override { return std::nullopt; }
     void changePassword(std::int64_t) override {}

@@ -88,7 +88,7 @@ void placeLabel(MainForm& form, int siteIndex, const TWonder& site, double newTi
         Scene::Projected p = form.scene.project(form.scene.markerWorldPosition(site.Proxy));
         const double h = form.scene.viewHeight;
         text->position = {toSingle(p.x + 10.0), toSingle((h - 10.0) - p.y)};
-        
+        text->modulate.a = 0.0f;
         text->visible = true;
     }
     label.StartTime = newTime;

@@ -172,7 +172,7 @@ TEST(ScreenSaver, NoSecondAttemptWhilePasswordDialogIsOpen) {
     host.Loaded({"/s"});
     int nested = 0;
     p.duringVerify = [&] {
-        p.duringVerify = nullptr;
+        if (nested) return;
         p.cursor = {{50, 50}};
         host.PollCursor(false);  // the dialog's loop keeps delivering polls
         ++nested;

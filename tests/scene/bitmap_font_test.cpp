@@ -133,10 +133,11 @@ TEST(BitmapFont, SkipsCodesWithoutGlyphs) {
 TEST(BitmapFont, CentringAndLayouts) {
     BitmapFont f = testFont();
     std::vector<GlyphQuad> q;
-    // "AAA" is 26 wide: half is 13; "AA" is 17: 8.5 rounds to the even 8.
+    // The first line is measured up to the CR, so its LF adds an HSpace: 27 wide, 13.5 rounds
+    // to the even 14; "AA" is 17: 8.5 rounds to the even 8.
     layoutText(f, "AAA\n\rAA", TextAlignment::Center, TextLayout::Top, q);
     ASSERT_EQ(q.size(), 5u);
-    EXPECT_EQ(q[0].x0, -13);
+    EXPECT_EQ(q[0].x0, -14);
     EXPECT_EQ(q[3].x0, -8);
     layoutText(f, "AA", TextAlignment::Right, TextLayout::Bottom, q);
     EXPECT_EQ(q[0].x0, -17);

@@ -246,12 +246,13 @@ TEST_F(UpdateLabels, TracksTheSiteAndCarriesOutAPushOnePixelPerFrame) {
 
     Scene::Projected p = f().scene.project(f().scene.markerWorldPosition(0));
     EXPECT_EQ(labelText(f(), 1).position.x, toSingle(p.x + 13.0));
-    // Positive pushes ease down to 0 as well.
-    l.PendingY = 2;
-    UpdateMeridianLabels(f(), 11.0);
-    UpdateMeridianLabels(f(), 11.0);
-    UpdateMeridianLabels(f(), 11.0);
-    EXPECT_EQ(l.PendingY, 0);
+    // A push downwards is carried out the same way, from above the target.
+    l.OffsetY = 3;
+    l.PendingY = 3;
+    for (int above : {3, 2, 1, 0}) {
+        UpdateMeridianLabels(f(), 11.0);
+        EXPECT_EQ(labelText(f(), 1).position.y, toSingle(baseY() + (l.OffsetY - above)));
+    }
 }
 
 TEST_F(UpdateLabels, FadesInOverHalfASecond) {

@@ -184,6 +184,9 @@ TEST(ShowCycleAtSite, PhaseAndFadeScheduleAgainstSiteTime) {
         MainForm& f = *form;
         arriveAt(f, 13);
         f.state.SiteTime = c.S - 0.25;  // quarters add up exactly
+        // The picture as the frame before left it.
+        const double before = c.S - 0.25;
+        f.sprite(f.hud.WonderPictureSprite).visible = before >= 2.0 && 10.0 - before >= 1.0;
         StepShowCycle(f, 0.25, 100.0 + c.S);
         SCOPED_TRACE(testing::Message() << "S = " << c.S);
         EXPECT_EQ(f.state.SiteTime, c.S);

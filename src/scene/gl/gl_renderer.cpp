@@ -47,6 +47,7 @@ GlCaps parseGlCaps(std::string_view extensions, std::string_view hidden) {
 namespace {
 
 using ActiveTextureFn = void (*)(GLenum);
+using MultiTexCoord2fFn = void (*)(GLenum, GLfloat, GLfloat);
 
 struct Texture {
     GLuint id = 0;
@@ -68,6 +69,7 @@ struct GlRenderer::Impl {
     std::string hidden;
     GlCaps caps;
     ActiveTextureFn activeTexture = nullptr;
+    MultiTexCoord2fFn multiTexCoord2f = nullptr;
 
     std::map<std::pair<int, int>, Texture> textures;
     std::map<const BitmapFont*, FontTexture> fontTextures;
@@ -94,7 +96,8 @@ struct GlRenderer::Impl {
         caps = parseGlCaps(ext ? ext : "", hidden);
         if (caps.multitexture && loader) {
             activeTexture = reinterpret_cast<ActiveTextureFn>(loader("glActiveTextureARB"));
-            if (!activeTexture) caps.multitexture = false;
+            multiTexCoord2f = reinterpret_cast<MultiTexCoord2fFn>(loader("glMultiTexCoord2fARB"));
+            if (!activeTexture || !multiTexCoord2f) caps.multitexture = false;
         }
         if (caps.anisotropic) {
             GLfloat m = 1;
@@ -167,7 +170,7 @@ struct GlRenderer::Impl {
         return ft.id;
     }
 
-    static void emitSphere(double radius, int slices, int stacks, bool texcoords) {
+    void emitSphere(double radius, int slices, int stacks, bool texcoords) {
         for (int i = 0; i < stacks; ++i) {
             glBegin(GL_TRIANGLE_STRIP);
             for (int j = 0; j <= slices; ++j) {
@@ -178,7 +181,9 @@ struct GlRenderer::Impl {
                     double nx = std::cos(phi) * std::sin(theta), ny = std::sin(phi), nz = std::cos(phi) * std::cos(theta);
                     if (texcoords) {
                         float u = static_cast<float>(j) / slices, v = 1.0f - static_cast<float>(ii) / stacks;
-                        glMultiTexCoord2fARBsafe(u, v);
+                        // Both units sample the same place: the night map rides on unit 1.
+                        glTexCoord2f(u, v);
+                        if (multiTexCoord2f) multiTexCoord2f(GL_TEXTURE1, u, v);
                     }
                     glNormal3d(nx, ny, nz);
                     glVertex3d(radius * nx, radius * ny, radius * nz);
@@ -187,10 +192,6 @@ struct GlRenderer::Impl {
             glEnd();
         }
     }
-
-    // Both units get the same coordinates; set through the fixed entry point when multitexture
-    // is not there.
-    static void glMultiTexCoord2fARBsafe(float u, float v) { glTexCoord2f(u, v); }
 
     void buildLists() {
         if (!globeList) {

@@ -1,0 +1,246 @@
+"""End-to-end tests of velmora3d's screen-saver modes on a real X server (run under Xvfb)."""
+import json
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zlib
+
+SAVER = os.environ.get("VELMORA3D")
+HOSTWIN = os.environ.get("VELMORA_HOSTWIN")
+
+
+def sh(*args, check=True, timeout=10):
+    return subprocess.run(args, capture_output=True, text=True, check=check, timeout=timeout).stdout.strip()
+
+
+def wait_exit(proc, seconds):
+    try:
+        return proc.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        return None
+
+
+def saver_windows():
+    out = sh("xdotool", "search", "--onlyvisible", "--class", "Velmora3D", check=False)
+    return [int(w) for w in out.split()]
+
+
+def wait_for_window(seconds=15):
+    end = time.time() + seconds
+    while time.time() < end:
+        wins = saver_windows()
+        if wins:
+            return wins[0]
+        time.sleep(0.1)
+    return None
+
+
+def geometry(win):
+    info = sh("xwininfo", "-id", str(win))
+    vals = {}
+    for line in info.splitlines():
+        line = line.strip()
+        for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+            if line.startswith(key + ":"):
+                vals[key] = int(line.split(":")[1])
+    return vals
+
+
+def read_png_rgb(path):
+    """Minimal PNG reader for the 8-bit RGB files the recorder writes."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    pos, idat, width, height = 8, b"", 0, 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        chunk = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", chunk[:10])
+            assert depth == 8 and colour == 2
+        elif kind == b"IDAT":
+            idat += chunk
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * 3
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        f = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - 3] if i >= 3 else 0
+            b = prev[i]
+            c = prev[i - 3] if i >= 3 else 0
+            if f == 1:
+                line[i] = (line[i] + a) & 255
+            elif f == 2:
+                line[i] = (line[i] + b) & 255
+            elif f == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                pr = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+                line[i] = (line[i] + pr) & 255
+        rows.append(bytes(line))
+        prev = line
+    return width, height, rows
+
+
+def brightness(rows, x0, x1, y0, y1):
+    total, n = 0, 0
+    for y in range(y0, y1):
+        row = rows[y]
+        for x in range(x0, x1):
+            total += row[3 * x] + row[3 * x + 1] + row[3 * x + 2]
+            n += 1
+    return total / (3 * n)
+
+
+class Env(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.env = dict(os.environ)
+        # Each test gets its own runtime folder, so the single-instance lock is its own.
+        self.env["XDG_RUNTIME_DIR"] = self.tmp.name
+        self.env["XDG_CONFIG_HOME"] = os.path.join(self.tmp.name, "config")
+        self.env["VELMORA_REGISTRY_HKLM"] = os.path.join(self.tmp.name, "hklm")
+        self.env["VELMORA_REGISTRY_HKCU"] = os.path.join(self.tmp.name, "hkcu")
+        self.procs = []
+
+    def tearDown(self):
+        for p in self.procs:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        self.tmp.cleanup()
+
+    def start(self, *args):
+        p = subprocess.Popen([SAVER, *args], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.procs.append(p)
+        return p
+
+
+@unittest.skipUnless(os.environ.get("DISPLAY"), "needs an X server")
+class RunMode(Env):
+    def test_full_screen_single_instance_and_close(self):
+        first = self.start("/s")
+        win = wait_for_window()
+        self.assertIsNotNone(win, "no saver window appeared")
+        time.sleep(0.5)
+        g = geometry(win)
+        screen = sh("xdpyinfo").split("dimensions:")[1].split()[0]
+        sw, sh_ = (int(v) for v in screen.split("x"))
+        self.assertEqual((g["Width"], g["Height"]), (sw, sh_))
+        self.assertEqual((g["Absolute upper-left X"], g["Absolute upper-left Y"]), (0, 0))
+        second = self.start("/s")
+        self.assertEqual(wait_exit(second, 5), 0, "a second run-mode instance must end at once")
+        self.assertIsNone(first.poll(), "the first instance must be left running")
+        sh("xdotool", "windowclose", str(win), check=False)
+        self.assertEqual(wait_exit(first, 5), 0)
+
+    def test_character_key_ends_it(self):
+        p = self.start("/s")
+        self.assertIsNotNone(wait_for_window())
+        time.sleep(1.0)
+        sh("xdotool", "key", "a")
+        self.assertEqual(wait_exit(p, 5), 0)
+
+    def test_inputs_that_do_not_end_it_then_a_one_pixel_move_does(self):
+        sh("xdotool", "mousemove", "100", "100")
+        p = self.start("/s")
+        self.assertIsNotNone(wait_for_window())
+        time.sleep(1.2)
+        for args in (("key", "shift"), ("key", "Left"), ("click", "4"), ("click", "1")):
+            sh("xdotool", *args)
+            time.sleep(0.7)  # longer than one cursor poll
+            self.assertIsNone(p.poll(), "%s must not end the saver" % (args,))
+        sh("xdotool", "mousemove_relative", "--", "1", "0")
+        self.assertEqual(wait_exit(p, 3), 0, "a one-pixel move ends it at the next poll")
+
+
+@unittest.skipUnless(os.environ.get("DISPLAY"), "needs an X server")
+class PreviewMode(Env):
+    def test_embeds_and_ends_with_its_window(self):
+        host = subprocess.Popen([HOSTWIN, "152", "112"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.procs.append(host)
+        wid = int(host.stdout.readline())
+        p = self.start("/p", str(wid))
+        end, children = time.time() + 10, []
+        while time.time() < end and not children:
+            tree = sh("xwininfo", "-children", "-id", str(wid))
+            children = [l for l in tree.splitlines() if "Velmora" in l]
+            time.sleep(0.1)
+        self.assertTrue(children, "the saver window must become a child of the preview window")
+        self.assertIn("152x112+0+0", children[0])
+        self.assertIsNone(p.poll())
+        host.stdin.write("quit\n")
+        host.stdin.flush()
+        self.assertEqual(wait_exit(p, 5), 0, "the preview must end when its window goes away")
+
+    def test_bad_handle_ends_quietly(self):
+        p = self.start("/p", "12345")
+        self.assertEqual(wait_exit(p, 5), 0)
+        self.assertEqual(saver_windows(), [])
+
+
+class Recording(Env):
+    def test_lit_hemisphere_faces_the_sun(self):
+        out = os.path.join(self.tmp.name, "frames")
+        trace = os.path.join(self.tmp.name, "trace.jsonl")
+        p = subprocess.run([SAVER, "--record", out, "--size", "1280x720", "--frames", "30", "--every", "30",
+                            "--start-utc", "2026-06-21T13:44:00Z", "--trace", trace,
+                            "--hide-gl-extension", "GL_ARB_texture_env_combine"],
+                           env=self.env, capture_output=True, text=True, timeout=120)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        frames = sorted(os.listdir(out))
+        self.assertEqual(frames, ["frame-00030.png"])
+        with open(trace) as f:
+            steps = [json.loads(l) for l in f]
+        self.assertEqual(len(steps), 30)
+        self.assertAlmostEqual(steps[0]["newTime"], 1 / 60)
+        self.assertAlmostEqual(steps[0]["deltaTime"], steps[0]["newTime"])
+        self.assertEqual(steps[0]["CameraMeridian"], 244)
+        w, h, rows = read_png_rgb(os.path.join(out, frames[0]))
+        self.assertEqual((w, h), (1280, 720))
+        # World +Z appears on the camera's right when the camera's x is negative.
+        cam_x = steps[-1]["camera"][0]
+        # At 13:44 UTC the camera (meridian 244) looks at the terminator side on: +Z is to its
+        # right. Without the night lights, the far side is the dimmed day map. Two bands of the
+        # globe either side of its centre, clear of the HUD.
+        right = brightness(rows, 820, 900, 300, 450)
+        left = brightness(rows, 400, 480, 300, 450)
+        lit, dark = (right, left) if cam_x < 0 else (left, right)
+        self.assertGreater(lit, dark + 20, "the side towards +Z must be the lit one")
+
+    def test_settings_come_from_the_ini_file_named_in_the_registry(self):
+        ini = os.path.join(self.tmp.name, "my settings.ini")
+        with open(ini, "w") as f:
+            f.write("[main]\r\n cameraspeed = 3 \r\nShowSeconds=20\r\n[Misc]\r\nShowFPS=1\r\n")
+        with open(self.env["VELMORA_REGISTRY_HKCU"], "w") as f:
+            f.write('[SOFTWARE\\velmora\\Zuruzod]\n"INIFile"="%s"\n' % ini)
+        trace = os.path.join(self.tmp.name, "trace.jsonl")
+        p = subprocess.run([SAVER, "--record", os.path.join(self.tmp.name, "f"), "--size", "320x240",
+                            "--frames", "3", "--every", "100", "--trace", trace],
+                           env=self.env, capture_output=True, text=True, timeout=60)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        with open(trace) as f:
+            steps = [json.loads(l) for l in f]
+        self.assertEqual(steps[0]["OrbitSpeed"], 12)
+        self.assertTrue(steps[0]["GLFPSText"]["visible"])
+        with open(ini) as f:
+            self.assertIn("cameraspeed = 3", f.read())  # reading never rewrites the file
+
+    def test_bad_arguments_give_a_clear_error(self):
+        for args in (["--record"], ["--size", "12"], ["--fps", "0"], ["--start-utc", "noon"], ["--bogus"]):
+            p = subprocess.run([SAVER, *args], env=self.env, capture_output=True, text=True, timeout=10)
+            self.assertEqual(p.returncode, 2, args)
+            self.assertIn("velmora3d:", p.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
