@@ -1,5 +1,8 @@
 #include "app/app_options.h"
 
+#include "host/command_line.h"
+
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -56,13 +59,29 @@ const char* usageText() {
            "  --start-utc YYYY-MM-DDTHH:MM:SSZ   wall clock of the first recorded frame\n"
            "  --trace FILE  write one JSON object per frame step\n"
            "  --hide-gl-extension NAME   treat an OpenGL extension as absent\n"
+           "Screen-saver managers (one or two leading dashes):\n"
+           "  --root        draw into the window named by $XSCREENSAVER_WINDOW\n"
+           "  --window-id ID   draw into the given X window (decimal or 0x-hex)\n"
+           "  --window      a 1280x720 window of its own\n"
+           "  --fps         show the frame rate (with a number after it: the --record rate)\n"
+           "  --seconds-per-site N   seconds at each site (overrides the settings file)\n"
+           "  --camera-speed N       orbit speed factor (overrides the settings file)\n"
+           "  --max-fps N   draw at most N frames per second\n"
+           "  --no-flash    keep the sun and site flares calm\n"
            "  --help        this text\n";
 }
 
-std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, std::string& error) {
+std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, std::string& error,
+                                          const char* (*environment)(const char*)) {
     AppOptions o;
+    // Managers pass their flags with one dash; only these names are taken that way, so the
+    // screen-saver modes ("-s", "-c", "-p 123") keep their meaning.
+    static const char* const kSingleDash[] = {"-root", "-window-id", "-window", "-fps", "-seconds-per-site",
+                                              "-camera-speed", "-max-fps", "-no-flash"};
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
+        std::string a = args[i];
+        for (const char* name : kSingleDash)
+            if (a == name) a = "-" + a;
         if (a.rfind("--", 0) != 0) {
             o.saverArgs.push_back(a);
             continue;
@@ -105,15 +124,63 @@ std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, 
                 error = "--every wants a positive number, not \"" + v + "\"";
                 return std::nullopt;
             }
-        } else if (a == "--fps") {
+        } else if (a == "--fps" || a == "--record-fps") {
+            // "--fps" alone is the managers' frame-rate flag; followed by a number, the rate of
+            // --record.
+            bool numberFollows = i + 1 < args.size() && !args[i + 1].empty() &&
+                                 (std::isdigit(static_cast<unsigned char>(args[i + 1][0])) || args[i + 1][0] == '.');
+            if (a == "--fps" && !numberFollows) {
+                o.showFps = true;
+                continue;
+            }
             if (!value(v)) return std::nullopt;
             char* end = nullptr;
             double f = std::strtod(v.c_str(), &end);
             if (*end != '\0' || !(f >= 1 && f <= 1000)) {
-                error = "--fps wants a number from 1 to 1000, not \"" + v + "\"";
+                error = a + " wants a number from 1 to 1000, not \"" + v + "\"";
                 return std::nullopt;
             }
             o.fps = f;
+        } else if (a == "--root") {
+            o.host = AppOptions::Host::Root;
+            const char* w = environment ? environment("XSCREENSAVER_WINDOW") : nullptr;
+            std::int64_t id = w ? parseHandle(w, -1) : -1;
+            if (id <= 0) {
+                error = "--root needs XSCREENSAVER_WINDOW to name a window";
+                return std::nullopt;
+            }
+            o.hostWindow = static_cast<std::uint64_t>(id);
+        } else if (a == "--window-id") {
+            if (!value(v)) return std::nullopt;
+            std::int64_t id = parseHandle(v, -1);
+            if (id <= 0) {
+                error = "--window-id wants a window id, not \"" + v + "\"";
+                return std::nullopt;
+            }
+            o.host = AppOptions::Host::WindowId;
+            o.hostWindow = static_cast<std::uint64_t>(id);
+        } else if (a == "--window") {
+            o.host = AppOptions::Host::TestWindow;
+        } else if (a == "--seconds-per-site" || a == "--camera-speed") {
+            if (!value(v)) return std::nullopt;
+            long n = 0;
+            // Positive and small enough that four times the speed stays a 32-bit number.
+            if (!parseLong(v, 1, 100000, n)) {
+                error = a + " wants a number from 1 to 100000, not \"" + v + "\"";
+                return std::nullopt;
+            }
+            (a == "--camera-speed" ? o.cameraSpeed : o.secondsPerSite) = static_cast<std::int32_t>(n);
+        } else if (a == "--max-fps") {
+            if (!value(v)) return std::nullopt;
+            char* end = nullptr;
+            double f = std::strtod(v.c_str(), &end);
+            if (*end != '\0' || !(f >= 1 && f <= 1000)) {
+                error = "--max-fps wants a number from 1 to 1000, not \"" + v + "\"";
+                return std::nullopt;
+            }
+            o.maxFps = f;
+        } else if (a == "--no-flash") {
+            o.noFlash = true;
         } else if (a == "--start-utc") {
             if (!value(v)) return std::nullopt;
             o.startUtc = parseUtcTimestamp(v);

@@ -18,11 +18,23 @@ struct AppOptions {
     std::optional<std::string> traceFile;
     std::string hiddenExtensions;
     bool help = false;
+
+    // Hosted mode, the screen-saver managers' convention: draw into a given window (or a test
+    // window of our own) with no lock, no input watch and no cursor hiding.
+    enum class Host { None, Root, WindowId, TestWindow } host = Host::None;
+    std::uint64_t hostWindow = 0;
+    bool showFps = false;                        // frame-rate text on, whatever the INI says
+    std::optional<std::int32_t> secondsPerSite;  // overrides the INI for this run
+    std::optional<std::int32_t> cameraSpeed;
+    double maxFps = 0;                           // 0: no cap beyond the display's sync
+    bool noFlash = false;
     std::vector<std::string> saverArgs;
 };
 
-// Parses argv[1..]; on a bad option returns nullopt with a message in error.
-std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, std::string& error);
+// Parses argv[1..]; on a bad option returns nullopt with a message in error. `environment`
+// looks up XSCREENSAVER_WINDOW for --root.
+std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, std::string& error,
+                                          const char* (*environment)(const char*) = nullptr);
 
 // "YYYY-MM-DDTHH:MM:SSZ" to seconds since the epoch.
 std::optional<std::int64_t> parseUtcTimestamp(const std::string& text);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -54,6 +55,15 @@ ShowSettings loadSettings() {
     return {s.showFPS, s.showSeconds, s.orbitRate};
 }
 
+// Settings from the file, then the flags of this run on top.
+ShowSettings runSettings(const AppOptions& o) {
+    ShowSettings s = loadSettings();
+    if (o.showFps) s.showFPS = true;
+    if (o.secondsPerSite) s.showSeconds = *o.secondsPerSite;
+    if (o.cameraSpeed) s.orbitRate = *o.cameraSpeed * 4;
+    return s;
+}
+
 std::FILE* openTrace(const AppOptions& o) {
     if (!o.traceFile) return nullptr;
     std::FILE* f = std::fopen(o.traceFile->c_str(), "w");
@@ -80,7 +90,8 @@ int runRecord(const AppOptions& o) {
     std::FILE* trace = openTrace(o);
     if (o.traceFile && !trace) return 1;
     app.setTrace(trace);
-    app.create(false, loadSettings(), VELMORA_CAMPAIGN_URL);
+    app.form().noFlash = o.noFlash;
+    app.create(false, runSettings(o), VELMORA_CAMPAIGN_URL);
     app.resize(o.width, o.width, o.height);
     std::vector<unsigned char> rgb;
     int written = 0;
@@ -143,7 +154,9 @@ int runLive(const AppOptions& o) {
         std::fprintf(stderr, "velmora3d: %s\n", error.c_str());
         return 1;
     }
-    if (!win->create(652, 522, error)) {
+    const bool hosted = o.host != AppOptions::Host::None;
+    const bool testWindow = o.host == AppOptions::Host::TestWindow;
+    if (!win->create(testWindow ? 1280 : 652, testWindow ? 720 : 522, error)) {
         std::fprintf(stderr, "velmora3d: %s\n", error.c_str());
         return 1;
     }
@@ -151,30 +164,46 @@ int runLive(const AppOptions& o) {
     X11SaverPlatform platform(*win);
     TScreenSaver host(platform);
     bool previewMode = false;
-    host.HonourWindowsPassword = false;
-    host.OnPropertiesRequested = [] {};
-    host.OnPreview = [&](std::int64_t) { previewMode = true; };
-    host.OnExecute = [&] { previewMode = false; };
-    host.OnCloseQuery = [](bool&) {};
-    host.Loaded(o.saverArgs);
-    if (platform.quitRequested) return 0;
+    if (hosted) {
+        // The manager owns input, locking and the cursor; we only draw into its window.
+        if (!testWindow && !win->embedInto(o.hostWindow)) {
+            std::fprintf(stderr, "velmora3d: window 0x%llx does not exist\n",
+                         static_cast<unsigned long long>(o.hostWindow));
+            return 1;
+        }
+    } else {
+        host.HonourWindowsPassword = false;
+        host.OnPropertiesRequested = [] {};
+        host.OnPreview = [&](std::int64_t) { previewMode = true; };
+        host.OnExecute = [&] { previewMode = false; };
+        host.OnCloseQuery = [](bool&) {};
+        host.Loaded(o.saverArgs);
+        if (platform.quitRequested) return 0;
+    }
 
     RealWallClock wall;
     ShowApp app(wall, &X11Window::glProc, o.hiddenExtensions);
     std::FILE* trace = openTrace(o);
     app.setTrace(trace);
-    app.create(previewMode, loadSettings(), VELMORA_CAMPAIGN_URL);
+    app.form().noFlash = o.noFlash;
+    app.create(previewMode, runSettings(o), VELMORA_CAMPAIGN_URL);
     app.resize(win->width(), win->width(), win->height());
 
     MonotonicTime time;
     FrameClock clock(time);
+    // Swaps wait for the display's refresh where the driver offers it: smooth and light.
+    win->setSwapInterval(1);
     win->show();
     clock.enable();  // the form is shown: FormShow starts the clock
+    const double minFrameSeconds = o.maxFps > 0 ? 1.0 / o.maxFps : 0;
+    double lastFrameAt = time.now();
 
     WindowEvents events;
     events.resized = [&](int w, int h) { app.resize(w, w, h); };
-    events.keyWithCharacter = [&] { host.HookedKeyPress(); };
-    events.mouseMoved = [&] { host.HookedMouseMove(); };
+    if (!hosted) {
+        events.keyWithCharacter = [&] { host.HookedKeyPress(); };
+        events.mouseMoved = [&] { host.HookedMouseMove(); };
+    }
     events.closeRequested = [&] { platform.closeRequested = true; };
 
     double nextPoll = time.now() + 0.5;
@@ -187,8 +216,17 @@ int runLive(const AppOptions& o) {
             host.PollCursor(false);
             if (platform.closeRequested) break;
         }
+        if (minFrameSeconds > 0) {
+            // Sleep in short slices so input and the cursor poll stay responsive.
+            double wait = lastFrameAt + minFrameSeconds - time.now();
+            if (wait > 0.0015) {
+                time.sleepMs(wait > 0.005 ? 5 : 1);
+                continue;
+            }
+        }
         auto tick = clock.idleTurn();
         if (!tick) continue;
+        lastFrameAt = time.now();
         try {
             app.step(tick->deltaTime, tick->newTime);
             app.render();
@@ -217,7 +255,7 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &sa, nullptr);
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
-    auto opts = parseAppOptions(args, error);
+    auto opts = parseAppOptions(args, error, [](const char* n) -> const char* { return std::getenv(n); });
     if (!opts) {
         std::fprintf(stderr, "velmora3d: %s\n%s", error.c_str(), usageText());
         return 2;

@@ -97,6 +97,8 @@ void ShowApp::writeTrace(double deltaTime, double newTime) {
     appendNumber(o, "CameraMeridian", CameraMeridian(f.scene));
     appendNumber(o, "OrbitSpeed", st.OrbitSpeed);
     appendNumber(o, "SiteTime", st.SiteTime);
+    appendNumber(o, "ShowSeconds", st.ShowSeconds);
+    appendNumber(o, "OrbitRate", st.OrbitRate);
     appendNumber(o, "CalloutX", st.CalloutX);
     appendNumber(o, "CalloutY", st.CalloutY);
     appendNumber(o, "HudRefreshTimer", st.HudRefreshTimer);

@@ -25,6 +25,14 @@ Marker* markerOf(MainForm& form, const TWonder& site) {
     return &form.scene.markers[static_cast<std::size_t>(site.Proxy)];
 }
 
+// Label positions are single-precision values kept in double fields. GCC 12's SLP vectoriser
+// folds away a paired double-to-float-to-double round trip at -O2, so each coordinate goes
+// through memory once.
+double singleRounded(double v) {
+    volatile float f = toSingle(v);
+    return f;
+}
+
 int catalogueSize(const ShowState& st) {
     return std::min(std::max(st.WonderCount, 0), static_cast<std::int32_t>(st.Zuruzod.size()));
 }
@@ -87,7 +95,7 @@ void placeLabel(MainForm& form, int siteIndex, const TWonder& site, double newTi
         text->text = site.Name;
         Scene::Projected p = form.scene.project(form.scene.markerWorldPosition(site.Proxy));
         const double h = form.scene.viewHeight;
-        text->position = {toSingle(p.x + 10.0), toSingle((h - 10.0) - p.y)};
+        text->position = {singleRounded(p.x + 10.0), singleRounded((h - 10.0) - p.y)};
         text->modulate.a = 0.0f;
         text->visible = true;
     }
@@ -176,7 +184,7 @@ void UpdateMeridianLabels(MainForm& form, double newTime) {
 
         if (site) {
             Scene::Projected p = form.scene.project(form.scene.markerWorldPosition(site->Proxy));
-            text->position = {toSingle(p.x + 13.0), toSingle((h - 10.0) - p.y + s)};
+            text->position = {singleRounded(p.x + 13.0), singleRounded((h - 10.0) - p.y + s)};
         }
 
         if (siteShown) {

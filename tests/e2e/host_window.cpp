@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     int h = argc > 2 ? std::atoi(argv[2]) : 150;
     Display* d = XOpenDisplay(nullptr);
     if (!d) return 1;
-    Window win = XCreateSimpleWindow(d, DefaultRootWindow(d), 10, 10, w, h, 0, 0, 0x202020);
+    Window win = XCreateSimpleWindow(d, DefaultRootWindow(d), 10, 10, w, h, 0, 0, 0);  // black: drawing shows
     XMapWindow(d, win);
     XSync(d, False);
     std::printf("%lu\n", win);

@@ -188,6 +188,80 @@ class PreviewMode(Env):
         self.assertEqual(saver_windows(), [])
 
 
+def window_pixels_not_black(wid):
+    """Mean brightness of an X window's content, through ImageMagick's import."""
+    out = subprocess.run(["import", "-window", str(wid), "-colorspace", "gray", "-format", "%[fx:mean*255]", "info:"],
+                         capture_output=True, text=True, timeout=20)
+    return float(out.stdout or 0)
+
+
+@unittest.skipUnless(os.environ.get("DISPLAY"), "needs an X server")
+class HostedMode(Env):
+    def host_window(self, w=320, h=240):
+        host = subprocess.Popen([HOSTWIN, str(w), str(h)], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.procs.append(host)
+        return host, int(host.stdout.readline())
+
+    def wait_drawn(self, wid, seconds=15):
+        end = time.time() + seconds
+        while time.time() < end:
+            if window_pixels_not_black(wid) > 3:
+                return True
+            time.sleep(0.3)
+        return False
+
+    def test_window_id_draws_and_sigterm_ends_promptly(self):
+        host, wid = self.host_window()
+        p = self.start("--window-id", hex(wid))
+        self.assertTrue(self.wait_drawn(wid), "the show must appear in the given window")
+        started = time.time()
+        p.terminate()
+        self.assertEqual(wait_exit(p, 2), 0)
+        self.assertLess(time.time() - started, 1.0)
+
+    def test_root_from_environment_and_window_destroyed_ends_it(self):
+        host, wid = self.host_window()
+        self.env["XSCREENSAVER_WINDOW"] = str(wid)
+        p = self.start("-root", "-fps")
+        self.assertTrue(self.wait_drawn(wid))
+        self.assertIsNone(p.poll())
+        host.stdin.write("quit\n")
+        host.stdin.flush()
+        self.assertEqual(wait_exit(p, 3), 0, "a destroyed window ends the program: %s" % p.stderr.read())
+
+    def test_stop_and_continue_keeps_the_show_going(self):
+        host, wid = self.host_window()
+        trace = os.path.join(self.tmp.name, "t.jsonl")
+        p = self.start("--window-id", str(wid), "--trace", trace)
+        self.assertTrue(self.wait_drawn(wid))
+        os.kill(p.pid, 19)  # SIGSTOP
+        time.sleep(2)
+        os.kill(p.pid, 18)  # SIGCONT
+        time.sleep(1.5)
+        self.assertIsNone(p.poll())
+        p.terminate()
+        self.assertEqual(wait_exit(p, 2), 0)
+        with open(trace) as f:
+            steps = [json.loads(l) for l in f]
+        gaps = [s["deltaTime"] for s in steps]
+        self.assertGreater(max(gaps), 1.5, "the stall arrives as one long step: %s" % gaps)
+        self.assertGreater(steps[-1]["newTime"], steps[0]["newTime"] + 3)
+
+    def test_max_fps_holds_the_rate(self):
+        trace = os.path.join(self.tmp.name, "t.jsonl")
+        p = self.start("--window", "--max-fps", "30", "--trace", trace)
+        time.sleep(5)
+        p.terminate()
+        self.assertEqual(wait_exit(p, 2), 0)
+        with open(trace) as f:
+            steps = [json.loads(l) for l in f]
+        late = [s for s in steps if s["newTime"] > 1.0]
+        self.assertGreater(len(late), 10)
+        rate = (len(late) - 1) / (late[-1]["newTime"] - late[0]["newTime"])
+        self.assertLess(rate, 31.5)
+        self.assertGreater(rate, 20)
+
+
 class Recording(Env):
     def test_lit_hemisphere_faces_the_sun(self):
         out = os.path.join(self.tmp.name, "frames")
@@ -235,8 +309,25 @@ class Recording(Env):
         with open(ini) as f:
             self.assertIn("cameraspeed = 3", f.read())  # reading never rewrites the file
 
+    def test_flags_override_the_ini(self):
+        ini = os.path.join(self.tmp.name, "z.ini")
+        with open(ini, "w") as f:
+            f.write("[Main]\nCameraSpeed=1\nShowSeconds=10\n")
+        with open(self.env["VELMORA_REGISTRY_HKCU"], "w") as f:
+            f.write('[SOFTWARE\\velmora\\Zuruzod]\n"INIFile"="%s"\n' % ini)
+        trace = os.path.join(self.tmp.name, "trace.jsonl")
+        p = subprocess.run([SAVER, "--record", os.path.join(self.tmp.name, "f"), "--size", "320x240", "--frames", "2",
+                            "--every", "100", "--trace", trace, "--camera-speed", "3", "--seconds-per-site", "20",
+                            "--fps"], env=self.env, capture_output=True, text=True, timeout=60)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        with open(trace) as f:
+            step = json.loads(f.readline())
+        self.assertEqual((step["OrbitRate"], step["ShowSeconds"]), (12, 20))
+        self.assertTrue(step["GLFPSText"]["visible"])
+
     def test_bad_arguments_give_a_clear_error(self):
-        for args in (["--record"], ["--size", "12"], ["--fps", "0"], ["--start-utc", "noon"], ["--bogus"]):
+        for args in (["--record"], ["--size", "12"], ["--fps", "0"], ["--start-utc", "noon"], ["--bogus"],
+                     ["--camera-speed", "0"], ["--seconds-per-site", "-3"], ["--window-id", "zz"], ["--max-fps", "x"]):
             p = subprocess.run([SAVER, *args], env=self.env, capture_output=True, text=True, timeout=10)
             self.assertEqual(p.returncode, 2, args)
             self.assertIn("velmora3d:", p.stderr)

@@ -25,7 +25,7 @@ void useSites(MainForm& f, const std::vector<std::int32_t>& meridians) {
 // Where the layout puts a label for site e: 10 pixels right of and above the projected marker.
 Vec2 placedAt(MainForm& f, int e) {
     Scene::Projected p = f.scene.project(f.scene.markerWorldPosition(e));
-    return {toSingle(p.x + 10.0), toSingle((f.scene.viewHeight - 10.0) - p.y)};
+    return {test::singleRounded(p.x + 10.0), test::singleRounded((f.scene.viewHeight - 10.0) - p.y)};
 }
 
 void showLabel(MainForm& f, int n, double y, int pendingY = 0) {

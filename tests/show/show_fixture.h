@@ -59,6 +59,13 @@ struct ShowOptions {
     int width = 1280, height = 720;
 };
 
+// A single-precision value as a double. Through memory because GCC 12 at -O2 folds away a
+// vectorised pair of double-to-float-to-double conversions.
+inline double singleRounded(double v) {
+    volatile float f = toSingle(v);
+    return f;
+}
+
 inline std::int32_t meridianFromLongitude(double longitude) {
     return static_cast<std::int32_t>((roundHalfEven(toSingle(longitude)) + 360) % 360);
 }

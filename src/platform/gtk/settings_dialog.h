@@ -1,0 +1,24 @@
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "settings/profile_store.h"
+
+namespace velmora {
+
+// What the settings dialog needs from the program.
+struct SettingsDialogEnv {
+    std::string campaignUrl;
+    std::span<const std::byte> picture;             // the 120 x 184 JPEG
+    std::function<std::string()> iniPath;           // get_ini
+    std::function<bool(const std::string&)> fileExists;
+    ProfileStore* store = nullptr;
+};
+
+// Shows the settings dialog modally and returns when it closes. Returns false with a message in
+// error when it cannot be shown (no display).
+bool runSettingsDialog(const SettingsDialogEnv& env, std::string& error);
+
+}  // namespace velmora

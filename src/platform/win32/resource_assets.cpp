@@ -1,0 +1,42 @@
+// The built-in assets of the Windows program live in its resources: the two stored fonts and the
+// star catalogue as type "ZEPHA1", the pictures as RCDATA under their names in upper case.
+#include <windows.h>
+
+#include <array>
+#include <string>
+
+#include "core/embedded_assets.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kCustomTypeAssets{"TIME_FONT", "DETAIL_FONT", "STAR_FIELD"};
+constexpr const char* kCustomType = "ZEPHA1";
+
+std::span<const std::byte> findResource(const std::string& name, LPCSTR type) {
+    HRSRC info = FindResourceA(nullptr, name.c_str(), type);
+    if (!info) return {};
+    HGLOBAL handle = LoadResource(nullptr, info);
+    const DWORD size = SizeofResource(nullptr, info);
+    const void* data = handle ? LockResource(handle) : nullptr;
+    if (!data || size == 0) return {};
+    // Resources stay mapped with the program image, so the span lives as long as the process.
+    return {static_cast<const std::byte*>(data), size};
+}
+
+}  // namespace
+
+std::span<const std::byte> embeddedAsset(std::string_view name) {
+    // "#n" would ask for a numbered resource, which no asset is.
+    if (name.empty() || name.front() == '#') return {};
+    for (std::string_view custom : kCustomTypeAssets)
+        if (name == custom) return findResource(std::string(name), kCustomType);
+    // Resource names are matched in upper case; the resource script stores them so.
+    std::string upper(name);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return findResource(upper, MAKEINTRESOURCEA(10));  // RT_RCDATA
+}
+
+}  // namespace velmora

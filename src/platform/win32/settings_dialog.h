@@ -1,0 +1,28 @@
+#pragma once
+#include <windows.h>
+
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "settings/profile_store.h"
+
+namespace velmora::win32 {
+
+// What the settings dialog needs from the program.
+struct SettingsDialogEnv {
+    std::string title;
+    std::string campaignUrl;
+    std::span<const std::byte> picture;    // the 120 x 184 JPEG; empty leaves the panel blank
+    std::function<std::string()> iniPath;  // get_ini
+    std::function<bool(const std::string&)> fileExists;
+    ProfileStore* store = nullptr;
+};
+
+// Shows the dialog modally (resource IDD_SETTINGS) and returns when it closes: IDOK after a
+// successful Save, IDCANCEL otherwise, -1 when it could not be shown. A Save that cannot write
+// shows "Unable to write to <path>" and keeps the dialog open with the user's choices.
+INT_PTR runSettingsDialog(HINSTANCE instance, const SettingsDialogEnv& env);
+
+}  // namespace velmora::win32

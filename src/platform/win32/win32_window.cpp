@@ -1,0 +1,225 @@
+#include "platform/win32/win32_window.h"
+
+#include <cstdint>
+
+#include "platform/win32/resource_ids.h"
+
+namespace velmora::win32 {
+
+namespace {
+
+constexpr const char* kWindowClass = "Velmora3DWindow";
+constexpr UINT_PTR kCursorTimerId = 1;
+
+bool registerClass(HINSTANCE instance) {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    if (GetClassInfoExA(instance, kWindowClass, &wc)) return true;
+    wc.cbSize = sizeof wc;
+    // A private DC per window is what a GL context needs to stay bound to it.
+    wc.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_VELMORA3D));
+    wc.hIconSm = static_cast<HICON>(
+        LoadImageA(instance, MAKEINTRESOURCEA(IDI_VELMORA3D), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+    wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+    wc.lpszClassName = kWindowClass;
+    return RegisterClassExA(&wc) != 0;
+}
+
+}  // namespace
+
+std::unique_ptr<Win32Window> Win32Window::create(HINSTANCE instance, int width, int height, const char* title,
+                                                 std::string& error) {
+    if (!registerClass(instance)) {
+        error = "cannot register the window class";
+        return nullptr;
+    }
+    std::unique_ptr<Win32Window> w(new Win32Window);
+    const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+    RECT r{0, 0, width, height};
+    AdjustWindowRectEx(&r, style, FALSE, 0);
+    w->hwnd_ = CreateWindowExA(0, kWindowClass, title, style, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
+                               r.bottom - r.top, nullptr, nullptr, instance, nullptr);
+    if (!w->hwnd_) {
+        error = "cannot create the window";
+        return nullptr;
+    }
+    SetWindowLongPtrA(w->hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w.get()));
+    SetWindowLongPtrA(w->hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32Window::windowProc));
+    RECT client{};
+    GetClientRect(w->hwnd_, &client);
+    w->width_ = client.right;
+    w->height_ = client.bottom;
+
+    w->dc_ = GetDC(w->hwnd_);
+    PIXELFORMATDESCRIPTOR pfd{};
+    pfd.nSize = sizeof pfd;
+    pfd.nVersion = 1;
+    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    pfd.iPixelType = PFD_TYPE_RGBA;
+    pfd.cColorBits = 24;
+    pfd.cDepthBits = 24;
+    pfd.iLayerType = PFD_MAIN_PLANE;
+    const int format = w->dc_ ? ChoosePixelFormat(w->dc_, &pfd) : 0;
+    if (!format || !SetPixelFormat(w->dc_, format, &pfd)) {
+        error = "no OpenGL pixel format for the window";
+        return nullptr;
+    }
+    w->context_ = wglCreateContext(w->dc_);
+    if (!w->context_ || !wglMakeCurrent(w->dc_, w->context_)) {
+        error = "cannot create an OpenGL context";
+        return nullptr;
+    }
+    return w;
+}
+
+Win32Window::~Win32Window() {
+    destroyContext();
+    if (hwnd_ && !destroyed_) {
+        SetWindowLongPtrA(hwnd_, GWLP_USERDATA, 0);
+        DestroyWindow(hwnd_);
+    }
+}
+
+void Win32Window::destroyContext() {
+    if (context_) {
+        wglMakeCurrent(nullptr, nullptr);
+        wglDeleteContext(context_);
+        context_ = nullptr;
+    }
+    if (dc_ && hwnd_ && !destroyed_) ReleaseDC(hwnd_, dc_);
+    dc_ = nullptr;
+}
+
+bool Win32Window::embedInto(HWND parent) {
+    RECT r{};
+    if (!parent || !IsWindow(parent) || !GetWindowRect(parent, &r)) return false;
+    // A child window must lose WS_POPUP/WS_OVERLAPPED before SetParent, or it keeps acting as
+    // a top-level window.
+    SetWindowLongPtrA(hwnd_, GWL_STYLE, WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS);
+    SetWindowLongPtrA(hwnd_, GWL_EXSTYLE, 0);
+    if (!SetParent(hwnd_, parent)) return false;
+    parent_ = parent;
+    hideOwnCursor_ = true;
+    SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    return true;
+}
+
+void Win32Window::makeFullScreenTopMost() {
+    SetWindowLongPtrA(hwnd_, GWL_STYLE, WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS);
+    SetWindowLongPtrA(hwnd_, GWL_EXSTYLE, WS_EX_TOPMOST);
+    // Every monitor, so that none of them keeps showing the desktop.
+    const int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    int w = GetSystemMetrics(SM_CXVIRTUALSCREEN), h = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    if (w <= 0 || h <= 0) {
+        w = GetSystemMetrics(SM_CXSCREEN);
+        h = GetSystemMetrics(SM_CYSCREEN);
+    }
+    SetWindowPos(hwnd_, HWND_TOPMOST, x, y, w, h, SWP_FRAMECHANGED | SWP_NOACTIVATE);
+}
+
+void Win32Window::show() {
+    if (parent_) {
+        ShowWindow(hwnd_, SW_SHOWNA);
+    } else {
+        ShowWindow(hwnd_, SW_SHOW);
+        SetForegroundWindow(hwnd_);
+        SetFocus(hwnd_);
+    }
+    UpdateWindow(hwnd_);
+}
+
+void Win32Window::startCursorTimer(int intervalMs) { SetTimer(hwnd_, kCursorTimerId, static_cast<UINT>(intervalMs), nullptr); }
+
+void Win32Window::stopCursorTimer() {
+    if (!destroyed_) KillTimer(hwnd_, kCursorTimerId);
+}
+
+void Win32Window::close() {
+    if (!destroyed_) SendMessageA(hwnd_, WM_CLOSE, 0, 0);
+}
+
+bool Win32Window::pumpMessages() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) return false;
+        TranslateMessage(&msg);  // turns key presses into WM_CHAR
+        DispatchMessageA(&msg);
+    }
+    return true;
+}
+
+void Win32Window::swapBuffers() {
+    if (dc_ && !destroyed_) SwapBuffers(dc_);
+}
+
+void* Win32Window::glProc(const char* name) {
+    PROC p = wglGetProcAddress(name);
+    // Some drivers answer "not found" with small integers or -1 instead of null.
+    const auto v = reinterpret_cast<std::intptr_t>(p);
+    if (v >= -1 && v <= 3) {
+        HMODULE gl = GetModuleHandleA("opengl32.dll");
+        p = gl ? GetProcAddress(gl, name) : nullptr;
+    }
+    return reinterpret_cast<void*>(p);
+}
+
+LRESULT CALLBACK Win32Window::windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (!self) return DefWindowProcA(hwnd, msg, wp, lp);
+    return self->handle(msg, wp, lp);
+}
+
+LRESULT Win32Window::handle(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+        case WM_SIZE:
+            width_ = LOWORD(lp);
+            height_ = HIWORD(lp);
+            if (events_ && events_->resized) events_->resized(width_, height_);
+            return 0;
+        case WM_CHAR:
+            if (events_ && events_->keyWithCharacter) events_->keyWithCharacter();
+            return 0;
+        case WM_MOUSEMOVE:
+            if (events_ && events_->mouseMoved) events_->mouseMoved();
+            return 0;
+        case WM_TIMER:
+            if (wp == kCursorTimerId) {
+                if (events_ && events_->cursorTimer) events_->cursorTimer();
+                return 0;
+            }
+            break;
+        case WM_SETCURSOR:
+            if (hideOwnCursor_ && LOWORD(lp) == HTCLIENT) {
+                SetCursor(nullptr);
+                return TRUE;
+            }
+            break;
+        case WM_ERASEBKGND:
+            return 1;  // every frame paints the whole client area
+        case WM_PAINT:
+            ValidateRect(hwnd_, nullptr);  // drawn by the frame loop, once per step
+            return 0;
+        case WM_SYSCOMMAND:
+            // The system must not start a screen saver on top of this one.
+            if ((wp & 0xFFF0) == SC_SCREENSAVE) return 0;
+            break;
+        case WM_CLOSE:
+            // Closing the main window ends the program; the GL context goes before its window.
+            destroyContext();
+            DestroyWindow(hwnd_);
+            return 0;
+        case WM_DESTROY:
+            // Also reached when the preview window is destroyed and takes this child with it.
+            KillTimer(hwnd_, kCursorTimerId);
+            destroyed_ = true;
+            return 0;
+        default: break;
+    }
+    return DefWindowProcA(hwnd_, msg, wp, lp);
+}
+
+}  // namespace velmora::win32
