@@ -248,8 +248,10 @@ class HostedMode(Env):
         self.assertGreater(steps[-1]["newTime"], steps[0]["newTime"] + 3)
 
     def test_max_fps_holds_the_rate(self):
+        # A small window, so the cap and not the machine sets the rate.
+        host, wid = self.host_window(320, 240)
         trace = os.path.join(self.tmp.name, "t.jsonl")
-        p = self.start("--window", "--max-fps", "30", "--trace", trace)
+        p = self.start("--window-id", str(wid), "--max-fps", "30", "--trace", trace)
         time.sleep(5)
         p.terminate()
         self.assertEqual(wait_exit(p, 2), 0)
