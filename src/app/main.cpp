@@ -72,8 +72,18 @@ std::FILE* openTrace(const AppOptions& o) {
     return f;
 }
 
-int runRecord(const AppOptions& o) {
+// The show runs with the program's folder as its working folder, as start-up asks; paths the
+// user gave are made absolute first so they keep their meaning.
+void enterProgramFolder() {
+    std::string folder = posix::programFolder();
+    if (!folder.empty() && chdir(folder.c_str()) != 0) {
+        // Not fatal: nothing of ours is read from the working folder.
+    }
+}
+
+int runRecord(AppOptions o) {
     std::error_code ec;
+    o.recordDir = std::filesystem::absolute(*o.recordDir, ec).string();
     std::filesystem::create_directories(*o.recordDir, ec);
     if (ec) {
         std::fprintf(stderr, "velmora3d: cannot create %s: %s\n", o.recordDir->c_str(), ec.message().c_str());
@@ -91,7 +101,9 @@ int runRecord(const AppOptions& o) {
     if (o.traceFile && !trace) return 1;
     app.setTrace(trace);
     app.form().noFlash = o.noFlash;
-    app.create(false, runSettings(o), VELMORA_CAMPAIGN_URL);
+    ShowSettings settings = runSettings(o);
+    enterProgramFolder();
+    app.create(false, settings, VELMORA_CAMPAIGN_URL);
     app.resize(o.width, o.width, o.height);
     std::vector<unsigned char> rgb;
     int written = 0;
@@ -186,7 +198,10 @@ int runLive(const AppOptions& o) {
     std::FILE* trace = openTrace(o);
     app.setTrace(trace);
     app.form().noFlash = o.noFlash;
-    app.create(previewMode, runSettings(o), VELMORA_CAMPAIGN_URL);
+    // The preview reads no settings.
+    ShowSettings settings = previewMode ? ShowSettings{} : runSettings(o);
+    if (!previewMode) enterProgramFolder();
+    app.create(previewMode, settings, VELMORA_CAMPAIGN_URL);
     app.resize(win->width(), win->width(), win->height());
 
     MonotonicTime time;

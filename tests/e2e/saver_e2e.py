@@ -300,9 +300,11 @@ class Recording(Env):
         with open(self.env["VELMORA_REGISTRY_HKCU"], "w") as f:
             f.write('[SOFTWARE\\velmora\\Zuruzod]\n"INIFile"="%s"\n' % ini)
         trace = os.path.join(self.tmp.name, "trace.jsonl")
-        p = subprocess.run([SAVER, "--record", os.path.join(self.tmp.name, "f"), "--size", "320x240",
-                            "--frames", "3", "--every", "100", "--trace", trace],
-                           env=self.env, capture_output=True, text=True, timeout=60)
+        # Relative paths keep their meaning although the show runs in the program's folder.
+        p = subprocess.run([SAVER, "--record", "f", "--size", "320x240",
+                            "--frames", "3", "--every", "3", "--trace", "trace.jsonl"],
+                           env=self.env, capture_output=True, text=True, timeout=60, cwd=self.tmp.name)
+        self.assertTrue(os.path.exists(os.path.join(self.tmp.name, "f", "frame-00003.png")))
         self.assertEqual(p.returncode, 0, p.stderr)
         with open(trace) as f:
             steps = [json.loads(l) for l in f]
