@@ -16,7 +16,9 @@
 #include "app/wall_clock.h"
 #include "host/frame_clock.h"
 #include "host/screen_saver.h"
+#include "core/embedded_assets.h"
 #include "platform/egl/egl_offscreen.h"
+#include "platform/gtk/settings_dialog.h"
 #include "platform/posix/file_profile_store.h"
 #include "platform/posix/file_registry.h"
 #include "platform/posix/posix_paths.h"
@@ -176,6 +178,7 @@ int runLive(const AppOptions& o) {
     X11SaverPlatform platform(*win);
     TScreenSaver host(platform);
     bool previewMode = false;
+    bool dialogFailed = false;
     if (hosted) {
         // The manager owns input, locking and the cursor; we only draw into its window.
         if (!testWindow && !win->embedInto(o.hostWindow)) {
@@ -185,12 +188,28 @@ int runLive(const AppOptions& o) {
         }
     } else {
         host.HonourWindowsPassword = false;
-        host.OnPropertiesRequested = [] {};
+        host.OnPropertiesRequested = [&] {
+            posix::FileProfileStore store;
+            SettingsDialogEnv env;
+            env.campaignUrl = VELMORA_CAMPAIGN_URL;
+            env.picture = embeddedAsset("dialog");
+            env.iniPath = [] {
+                posix::FileRegistry registry;
+                return get_ini(registry, posix::iniDefaults());
+            };
+            env.fileExists = [](const std::string& path) { return posix::fileExists(path); };
+            env.store = &store;
+            std::string dialogError;
+            if (!runSettingsDialog(env, dialogError)) {
+                std::fprintf(stderr, "velmora3d: %s\n", dialogError.c_str());
+                dialogFailed = true;
+            }
+        };
         host.OnPreview = [&](std::int64_t) { previewMode = true; };
         host.OnExecute = [&] { previewMode = false; };
         host.OnCloseQuery = [](bool&) {};
         host.Loaded(o.saverArgs);
-        if (platform.quitRequested) return 0;
+        if (platform.quitRequested) return dialogFailed ? 1 : 0;
     }
 
     RealWallClock wall;

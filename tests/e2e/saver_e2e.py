@@ -264,6 +264,28 @@ class HostedMode(Env):
         self.assertGreater(rate, 20)
 
 
+@unittest.skipUnless(os.environ.get("DISPLAY"), "needs an X server")
+class ConfigureMode(Env):
+    def test_dialog_shows_and_escape_writes_nothing(self):
+        ini = os.path.join(self.tmp.name, "z.ini")
+        with open(self.env["VELMORA_REGISTRY_HKCU"], "w") as f:
+            f.write('[SOFTWARE\\velmora\\Zuruzod]\n"INIFile"="%s"\n' % ini)
+        for args in ([], ["/c"], ["/c:1234"], ["-C", "99"]):
+            p = self.start(*args)
+            end, win = time.time() + 15, None
+            while time.time() < end and not win:
+                out = sh("xdotool", "search", "--onlyvisible", "--name", "Velmora 3D Screensaver", check=False)
+                win = out.split()[0] if out else None
+                time.sleep(0.2)
+            self.assertIsNotNone(win, "the settings dialog must appear for %s" % args)
+            time.sleep(0.5)
+            sh("xdotool", "windowactivate", "--sync", win, check=False)
+            sh("xdotool", "key", "--window", win, "Escape", check=False)
+            sh("xdotool", "key", "Escape", check=False)
+            self.assertEqual(wait_exit(p, 5), 0, args)
+            self.assertFalse(os.path.exists(ini), "Esc writes nothing")
+
+
 class Recording(Env):
     def test_lit_hemisphere_faces_the_sun(self):
         out = os.path.join(self.tmp.name, "frames")
@@ -328,6 +350,14 @@ class Recording(Env):
             step = json.loads(f.readline())
         self.assertEqual((step["OrbitRate"], step["ShowSeconds"]), (12, 20))
         self.assertTrue(step["GLFPSText"]["visible"])
+
+    def test_no_display_is_a_clear_error(self):
+        env = dict(self.env)
+        env.pop("DISPLAY", None)
+        for args in (["/s"], ["/c"], ["/p", "1234"]):
+            p = subprocess.run([SAVER, *args], env=env, capture_output=True, text=True, timeout=20)
+            self.assertEqual(p.returncode, 1, args)
+            self.assertIn("display", p.stderr)
 
     def test_bad_arguments_give_a_clear_error(self):
         for args in (["--record"], ["--size", "12"], ["--fps", "0"], ["--start-utc", "noon"], ["--bogus"],

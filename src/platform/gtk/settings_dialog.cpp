@@ -100,9 +100,9 @@ gboolean onLinkReleased(GtkWidget* w, GdkEventButton* e, gpointer p) {
 
 void showError(Dialog& d, const std::string& text) {
     // The text goes in as an argument, never as the format: a path may contain '%'.
-    GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(d.window),
-                                            static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                            GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", text.c_str());
+    const auto flags = static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT);
+    GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(d.window), flags, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s",
+                                            text.c_str());
     gtk_window_set_title(GTK_WINDOW(box), kCaption);
     g_object_ref(box);  // it may be destroyed with the dialog while it runs
     gtk_dialog_run(GTK_DIALOG(box));
@@ -128,6 +128,8 @@ void onSave(GtkButton*, gpointer p) {
     } catch (const std::exception& e) {
         // Exceptions must not unwind through GTK's C frames.
         error = e.what();
+    } catch (...) {
+        error = "Unable to save the settings";
     }
     // The dialog stays open with the user's choices, so nothing they picked is lost.
     showError(d, error);
@@ -150,8 +152,11 @@ void moveFocus(Dialog& d, bool forward) {
     GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(d.window));
     const int n = static_cast<int>(d.tabOrder.size());
     int at = forward ? -1 : 0;
-    for (int i = 0; i < n; ++i)
-        if (d.tabOrder[static_cast<std::size_t>(i)] == focus) at = i;
+    // A drop-down list's focus sits on a button inside it.
+    for (int i = 0; i < n; ++i) {
+        GtkWidget* w = d.tabOrder[static_cast<std::size_t>(i)];
+        if (focus && (focus == w || gtk_widget_is_ancestor(focus, w))) at = i;
+    }
     for (int step = 1; step <= n; ++step) {
         GtkWidget* w = d.tabOrder[static_cast<std::size_t>(((at + (forward ? step : -step)) % n + n) % n)];
         if (gtk_widget_is_sensitive(w) && gtk_widget_get_visible(w)) {
@@ -180,7 +185,8 @@ gboolean onKeyPress(GtkWidget*, GdkEventKey* e, gpointer p) {
 
 GtkWidget* comboOf(std::span<const std::string_view> items, int active) {
     GtkWidget* combo = gtk_combo_box_text_new();
-    for (std::string_view item : items) gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), std::string(item).c_str());
+    for (std::string_view item : items)
+        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), std::string(item).c_str());
     gtk_combo_box_set_active(GTK_COMBO_BOX(combo), active);
     gtk_widget_set_size_request(combo, 66, 22);
     gtk_widget_set_valign(combo, GTK_ALIGN_CENTER);

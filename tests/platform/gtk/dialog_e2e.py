@@ -10,9 +10,8 @@ import time
 import unittest
 
 DRIVER = os.environ.get("VELMORA_DIALOG_DRIVER")
-WM_CLOSE = os.environ.get("VELMORA_WM_CLOSE")
+X_HELPER = os.environ.get("VELMORA_X_HELPER")
 PICTURE = os.environ.get("VELMORA_DIALOG_PICTURE")
-URL = os.environ.get("VELMORA_CAMPAIGN_URL", "https://velmora.example/")
 SHOTS = os.environ.get("VELMORA_TEST_SHOTS")
 CAPTION = "Velmora 3D Screensaver"
 
@@ -73,8 +72,12 @@ class Image:
         return self.px[i], self.px[i + 1], self.px[i + 2]
 
 
+def ppm_of(*command):
+    return subprocess.run(command, capture_output=True, check=True, timeout=20).stdout
+
+
 def screenshot(name=None):
-    data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], capture_output=True, check=True, timeout=20).stdout
+    data = ppm_of("import", "-window", "root", "-depth", "8", "ppm:-")
     if SHOTS and name:
         os.makedirs(SHOTS, exist_ok=True)
         with open(os.path.join(SHOTS, name + ".ppm"), "wb") as f:
@@ -83,8 +86,7 @@ def screenshot(name=None):
 
 
 def reference_picture():
-    data = subprocess.run(["convert", PICTURE, "-depth", "8", "ppm:-"], capture_output=True, check=True, timeout=20).stdout
-    return Image(data)
+    return Image(ppm_of("convert", PICTURE, "-depth", "8", "ppm:-"))
 
 
 def picture_match(shot, win, ref):
@@ -134,6 +136,25 @@ def settings_of(path):
     return {(s.lower(), k.lower()): v for s, k, v in read_ini(path)}
 
 
+_holder = None
+
+
+def setUpModule():
+    # Xvfb resets when its last client leaves, and a dialog started during the reset cannot
+    # connect; one idle client for the whole run prevents that.
+    global _holder
+    if os.environ.get("DISPLAY"):
+        _holder = subprocess.Popen([X_HELPER, "hold"], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        _holder.stdout.readline()
+
+
+def tearDownModule():
+    if _holder:
+        _holder.stdin.close()
+        _holder.stdout.close()
+        _holder.wait(timeout=10)
+
+
 class DialogTest(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
@@ -141,6 +162,7 @@ class DialogTest(unittest.TestCase):
         self.env = dict(os.environ)
         self.env["NO_AT_BRIDGE"] = "1"  # no accessibility bus under Xvfb
         self.procs = []
+        self.logs = []
 
     def tearDown(self):
         self.stop_all()
@@ -154,7 +176,8 @@ class DialogTest(unittest.TestCase):
         wait_until(lambda: dialog_windows() == [], 5)
 
     def start(self, *args, ini=None, env=None):
-        log = open(os.path.join(self.tmp.name, "driver-%d.log" % len(self.procs)), "w")
+        self.logs.append(os.path.join(self.tmp.name, "driver-%d.log" % len(self.procs)))
+        log = open(self.logs[-1], "w")
         p = subprocess.Popen([DRIVER, *args, ini or self.ini], env=env or self.env, stdout=log,
                              stderr=subprocess.STDOUT)
         log.close()
@@ -167,7 +190,9 @@ class DialogTest(unittest.TestCase):
         self.assertEqual(dialog_windows(), [], "a dialog from an earlier test is still open")
         p = self.start(*args, ini=ini, env=env)
         wins = wait_until(dialog_windows, 15)
-        self.assertEqual(len(wins), 1, "the dialog did not appear")
+        if len(wins) != 1:
+            with open(self.logs[-1]) as f:
+                self.fail("the dialog did not appear (windows %s, exit status %s): %s" % (wins, p.poll(), f.read()))
         self.focus(wins[0])
         return p, wins[0]
 
@@ -189,7 +214,8 @@ class DialogTest(unittest.TestCase):
         self.assertTrue(wait_until(lambda: dialog_windows() == [], 5), "the dialog's window stayed")
 
     def save(self):
-        """Presses Save: the controls' order is Save, Cancel, Show FPS and the two lists."""
+        """Presses the focused button: Save when the dialog opens, whose order is Save, Cancel,
+        Show FPS and the two lists."""
         self.keys("space")
 
 
@@ -221,11 +247,16 @@ class Appearance(DialogTest):
         self.keys("Escape")
         self.assert_exits(p)
 
-    def test_damaged_picture_leaves_an_empty_panel(self):
+    def test_damaged_picture_never_stops_the_dialog(self):
         with open(PICTURE, "rb") as f:
             good = f.read()
-        cases = {"empty": b"", "garbage": b"\xff\xd8\xff" + b"\x13" * 4000, "truncated": good[:len(good) // 2]}
-        for name, data in cases.items():
+        # (bytes, whether the panel must stay empty); a cut-off picture may show its first rows.
+        cases = {
+            "empty": (b"", True),
+            "garbage": (b"\xff\xd8\xff" + b"\x13" * 4000, True),
+            "truncated": (good[:len(good) // 2], False),
+        }
+        for name, (data, empty) in cases.items():
             with self.subTest(name):
                 bad = os.path.join(self.tmp.name, name + ".jpg")
                 with open(bad, "wb") as f:
@@ -233,11 +264,13 @@ class Appearance(DialogTest):
                 p, win = self.open_dialog("--picture", bad)
                 x, y, _, _ = geometry(win)
                 shot = screenshot("damaged-" + name)
-                lum = [sum(shot.rgb(x + px, y + py)) for py in range(20, 180, 5) for px in range(15, 115, 5)]
-                self.assertLess(max(lum) - min(lum), 30, "the picture panel should be empty")
-                self.keys("Escape")
+                if empty:
+                    lum = [sum(shot.rgb(x + px, y + py)) for py in range(20, 180, 5) for px in range(15, 115, 5)]
+                    self.assertLess(max(lum) - min(lum), 30, "the picture panel should be empty")
+                self.save()
                 self.assert_exits(p)
-                self.assertFalse(os.path.exists(self.ini))
+                self.assertEqual(settings_of(self.ini)[("main", "showseconds")], "10")
+                os.remove(self.ini)
 
 
 @unittest.skipUnless(os.environ.get("DISPLAY"), "needs an X server")
@@ -265,7 +298,8 @@ class Saving(DialogTest):
              {"showfps": "1", "showseconds": "30", "cameraspeed": "3", "keep": "me"}),
             ("[Main]\r\nShowSeconds=15\r\nCameraSpeed=0\r\n[Misc]\r\nShowFPS=yes\r\n",
              {"showfps": "0", "showseconds": "10", "cameraspeed": "1"}),
-            ("[Main]\r\nShowSeconds=020\r\nCameraSpeed=4\r\n", {"showfps": "0", "showseconds": "10", "cameraspeed": "1"}),
+            ("[Main]\r\nShowSeconds=020\r\nCameraSpeed=4\r\n",
+             {"showfps": "0", "showseconds": "10", "cameraspeed": "1"}),
             ("[Main]\r\nShowSeconds=20\r\nCameraSpeed=-2\r\n[Misc]\r\nShowFPS=-1\r\n",
              {"showfps": "1", "showseconds": "20", "cameraspeed": "1"}),
         ]
@@ -324,7 +358,7 @@ class Closing(DialogTest):
             "Escape": lambda win: self.keys("Escape"),
             "Cancel button": lambda win: self.keys("shift+Tab", "space"),
             "Enter on the check box (Cancel is the default)": lambda win: self.keys("Return"),
-            "close box": lambda win: run(WM_CLOSE, str(win)),
+            "close box": lambda win: run(X_HELPER, "close", str(win)),
             "window destroyed": lambda win: run("xdotool", "windowclose", str(win), check=False),
         }
         for name, close in ways.items():
