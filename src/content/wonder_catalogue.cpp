@@ -82,11 +82,6 @@ Vec3 markerPosition(double latitude, double longitude) {
             static_cast<float>(0.5L * std::cos(phi) * std::cos(lambda))};
 }
 
-std::string_view statusLineOf(std::string_view name, bool official) {
-    if (name == "Pyramids of Giza") return "Honorary Velmora Candidate";
-    return official ? "Official Velmora of the World" : "Official Velmora Finalist";
-}
-
 void buildCatalogue(MainForm& form) {
     const auto& rows = wonderTable();
     ShowState& st = form.state;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/math3d.h"
+#include "show/show_cycle.h"
 #include "show/show_state.h"
 
 namespace velmora {
@@ -28,8 +29,6 @@ std::int32_t meridianOf(double longitude);
 // Marker position in the globe's frame (radius 0.5), single-precision coordinates.
 Vec3 markerPosition(double latitude, double longitude);
 
-// Status line of a presented site.
-std::string_view statusLineOf(std::string_view name, bool official);
 
 // Builds Zuruzod, WonderCount, the hidden marker sphere and one hidden marker per site.
 void buildCatalogue(MainForm& form);

@@ -76,9 +76,7 @@ void arrive(MainForm& form, const TWonder& site) {
     if (caption) caption->text = site.Caption;
     if (title) title->text = upperAscii(site.Name);
     if (status) {
-        if (site.Name == "Pyramids of Giza") status->text = "Honorary Velmora Candidate";
-        else if (site.Official) status->text = "Official Velmora of the World";
-        else status->text = "Official Velmora Finalist";
+        status->text = statusLineOf(site.Name, site.Official);
     }
     if (description) description->text = WrapText(kDescriptionWidth, site.Description);
 
@@ -181,6 +179,11 @@ void stepAtSite(MainForm& form, double deltaTime, double newTime, int count) {
 }
 
 }  // namespace
+
+std::string_view statusLineOf(std::string_view name, bool official) {
+    if (name == "Pyramids of Giza") return "Honorary Velmora Candidate";
+    return official ? "Official Velmora of the World" : "Official Velmora Finalist";
+}
 
 std::int32_t CameraMeridian(const Scene& scene) {
     Vec3 p = scene.camera.position();

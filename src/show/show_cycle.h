@@ -1,9 +1,13 @@
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 #include "show/show_state.h"
 
 namespace velmora {
+
+// Status line of a presented site: the honorary one for "Pyramids of Giza", whatever its flag.
+std::string_view statusLineOf(std::string_view name, bool official);
 
 // Whole-degree meridian of the globe under the camera, 0..359.
 std::int32_t CameraMeridian(const Scene& scene);
