@@ -1,5 +1,5 @@
 // The built-in assets of the Windows program live in its resources: the two stored fonts and the
-// star catalogue as type "ZEPHA1", the pictures as RCDATA under their names in upper case.
+// star catalogue as type "ZEPHA1", the pictures as RCDATA.
 #include <windows.h>
 
 #include <array>
@@ -28,15 +28,16 @@ std::span<const std::byte> findResource(const std::string& name, LPCSTR type) {
 }  // namespace
 
 std::span<const std::byte> embeddedAsset(std::string_view name) {
-    // "#n" would ask for a numbered resource, which no asset is.
-    if (name.empty() || name.front() == '#') return {};
+    if (name.empty()) return {};
     for (std::string_view custom : kCustomTypeAssets)
         if (name == custom) return findResource(std::string(name), kCustomType);
-    // Resource names are matched in upper case; the resource script stores them so.
-    std::string upper(name);
-    for (char& c : upper)
+    // The build names each picture "PICTURE_" + its name in upper case with '/' as '_'.
+    std::string id = "PICTURE_";
+    for (char c : name) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return findResource(upper, MAKEINTRESOURCEA(10));  // RT_RCDATA
+        id += c == '/' ? '_' : c;
+    }
+    return findResource(id, MAKEINTRESOURCEA(10));  // RT_RCDATA
 }
 
 }  // namespace velmora

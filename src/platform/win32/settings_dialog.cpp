@@ -73,6 +73,26 @@ void placeControls(HWND dlg) {
                  w, h, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// A label grows to fit its caption, as self-sizing labels do, so that a substituted font with
+// wider letters never wraps or cuts it; a right-aligned label keeps its right edge.
+void fitLabel(HWND dlg, int id, bool rightAligned) {
+    HWND label = GetDlgItem(dlg, id);
+    char text[256] = {};
+    if (!label || GetWindowTextA(label, text, sizeof text) <= 0) return;
+    HDC dc = GetDC(label);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(label, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text, lstrlenA(text), &size);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    RECT r{};
+    GetWindowRect(label, &r);
+    MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&r), 2);
+    if (size.cx <= r.right - r.left) return;
+    const int left = rightAligned ? r.right - size.cx : r.left;
+    SetWindowPos(label, nullptr, left, r.top, size.cx, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // The decoded picture as a 24-bit DIB; a 32-bit one would make the static control keep a
 // copy of its own that nobody frees.
 HBITMAP makeBitmap(const RgbImage& img) {
@@ -125,6 +145,10 @@ void initDialog(HWND dlg, DialogState& st) {
         st.linkFont = CreateFontIndirectA(&lf);
         if (st.linkFont) SendDlgItemMessageA(dlg, IDC_LINK, WM_SETFONT, reinterpret_cast<WPARAM>(st.linkFont), FALSE);
     }
+    fitLabel(dlg, IDC_LABEL1, false);
+    fitLabel(dlg, IDC_LINK, false);
+    fitLabel(dlg, IDC_LABEL2, true);
+    fitLabel(dlg, IDC_LABEL3, true);
     if (auto img = decodeJpeg(env.picture)) {
         st.picture = makeBitmap(*img);
         if (st.picture)

@@ -156,6 +156,11 @@ void Win32Window::swapBuffers() {
     if (dc_ && !destroyed_) SwapBuffers(dc_);
 }
 
+void Win32Window::setSwapInterval(int interval) {
+    using SwapIntervalFn = BOOL(WINAPI*)(int);
+    if (auto fn = reinterpret_cast<SwapIntervalFn>(glProc("wglSwapIntervalEXT"))) fn(interval);
+}
+
 void* Win32Window::glProc(const char* name) {
     PROC p = wglGetProcAddress(name);
     // Some drivers answer "not found" with small integers or -1 instead of null.
@@ -208,9 +213,11 @@ LRESULT Win32Window::handle(UINT msg, WPARAM wp, LPARAM lp) {
             if ((wp & 0xFFF0) == SC_SCREENSAVE) return 0;
             break;
         case WM_CLOSE:
-            // Closing the main window ends the program; the GL context goes before its window.
-            destroyContext();
-            DestroyWindow(hwnd_);
+            // Closing the main window ends the program. It goes out of sight now; the main loop
+            // ends at its next turn, and the window is destroyed after the drawing code has
+            // released its GL objects while their context is still whole.
+            closeRequested_ = true;
+            ShowWindow(hwnd_, SW_HIDE);
             return 0;
         case WM_DESTROY:
             // Also reached when the preview window is destroyed and takes this child with it.

@@ -37,18 +37,21 @@ public:
 
     void startCursorTimer(int intervalMs);
     void stopCursorTimer();
-    // Sends WM_CLOSE and returns once it has been handled (the window is then gone).
+    // Sends WM_CLOSE and returns once it has been handled: the window is hidden and closed().
     void close();
 
     // Dispatches every waiting message; returns false once WM_QUIT has been taken.
     bool pumpMessages();
     void swapBuffers();
+    // Swaps wait for that many display refreshes where the driver offers the choice.
+    void setSwapInterval(int interval);
 
     HWND handle() const { return hwnd_; }
     int width() const { return width_; }
     int height() const { return height_; }
-    // The window has been destroyed: closed, or taken down with its preview parent.
-    bool destroyed() const { return destroyed_; }
+    // WM_CLOSE arrived, or the window has been destroyed with its preview parent: either way
+    // the program ends.
+    bool closed() const { return closeRequested_ || destroyed_; }
     // The preview window this one is embedded in has gone away.
     bool parentGone() const { return parent_ && !IsWindow(parent_); }
 
@@ -68,6 +71,7 @@ private:
     const WindowEvents* events_ = nullptr;
     int width_ = 0, height_ = 0;
     bool destroyed_ = false;
+    bool closeRequested_ = false;
     bool hideOwnCursor_ = false;
 };
 

@@ -79,12 +79,17 @@ std::string iniPath() {
     return get_ini(registry, iniDefaults());
 }
 
-// The settings file found through the registry; defaults when it is missing.
-ShowSettings loadSettings() {
+// The settings file found through the registry (defaults when it is missing), then the flags
+// of this run on top.
+ShowSettings runSettings(const AppOptions& o) {
     Win32ProfileStore store;
     const std::string path = iniPath();
     const Settings s = readSettings(store, path, fileExists(path));
-    return {s.showFPS, s.showSeconds, s.orbitRate};
+    ShowSettings r{s.showFPS, s.showSeconds, s.orbitRate};
+    if (o.showFps) r.showFPS = true;
+    if (o.secondsPerSite) r.showSeconds = *o.secondsPerSite;
+    if (o.cameraSpeed) r.orbitRate = *o.cameraSpeed * 4;
+    return r;
 }
 
 // The operating-system side of the host on Windows.
@@ -187,7 +192,8 @@ int runLive(HINSTANCE instance, const AppOptions& o) {
     ShowApp app(wall, &Win32Window::glProc, o.hiddenExtensions);
     std::FILE* trace = openTrace(o);
     app.setTrace(trace);
-    app.create(previewMode, loadSettings(), VELMORA_CAMPAIGN_URL);
+    app.form().noFlash = o.noFlash;
+    app.create(previewMode, runSettings(o), VELMORA_CAMPAIGN_URL);
     app.resize(win->width(), win->width(), win->height());
 
     WindowEvents events;
@@ -199,17 +205,30 @@ int runLive(HINSTANCE instance, const AppOptions& o) {
 
     PerformanceCounterTime time;
     FrameClock clock(time);
+    // Swaps wait for the display's refresh where the driver offers it: smooth and light.
+    win->setSwapInterval(1);
     win->show();
     clock.enable();  // the form is shown: FormShow starts the clock
+    const double minFrameSeconds = o.maxFps > 0 ? 1.0 / o.maxFps : 0;
+    double lastFrameAt = time.now();
 
     bool reported = false;
-    while (!win->destroyed() && !platform.quitRequested) {
+    while (!win->closed() && !platform.quitRequested) {
         if (!win->pumpMessages()) break;
-        if (win->destroyed()) break;
+        if (win->closed()) break;
         // The preview pane went away without taking this window along: nothing left to draw in.
         if (win->parentGone()) break;
+        if (minFrameSeconds > 0) {
+            // Sleep in short slices so input and the cursor poll stay responsive.
+            const double wait = lastFrameAt + minFrameSeconds - time.now();
+            if (wait > 0.0015) {
+                time.sleepMs(wait > 0.005 ? 5 : 1);
+                continue;
+            }
+        }
         auto tick = clock.idleTurn();
         if (!tick) continue;
+        lastFrameAt = time.now();
         try {
             app.step(tick->deltaTime, tick->newTime);
             app.render();
@@ -238,8 +257,10 @@ int run(HINSTANCE instance) {
         MessageBoxA(nullptr, usageText(), kTitle, MB_OK | MB_ICONINFORMATION);
         return 0;
     }
-    if (opts->recordDir) {
-        showError(nullptr, "--record is not available in the Windows program.");
+    // Recording and the X11 screen-saver managers' hosting have no Windows counterpart.
+    if (opts->recordDir || opts->host != AppOptions::Host::None) {
+        showError(nullptr, std::string(opts->recordDir ? "--record" : "Hosting in another window") +
+                               " is not available in the Windows program; use /s, /p, /c or /a.");
         return 2;
     }
     return runLive(instance, *opts);

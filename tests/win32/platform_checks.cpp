@@ -1,0 +1,318 @@
+// Checks of the Windows platform layer, run under Wine by wine_saver_test.py:
+//   velmora_win32_checks.exe WORK_FOLDER ASSET_FOLDER OUT_FOLDER
+// WORK_FOLDER is a scratch folder, ASSET_FOLDER the project's assets/, OUT_FOLDER receives the
+// decoded pictures (PPM) and the rasterised system font (PGM) for comparison and viewing.
+// Prints one line per failed check and "checks: N failed" last; exits non-zero on failure.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/embedded_assets.h"
+#include "platform/win32/password_components.h"
+#include "platform/win32/win32_paths.h"
+#include "platform/win32/win32_profile_store.h"
+#include "platform/win32/win32_registry.h"
+#include "scene/image.h"
+#include "scene/system_font.h"
+#include "settings/profile_store.h"
+
+using namespace velmora;
+using namespace velmora::win32;
+
+namespace {
+
+int gFailures = 0;
+std::string gCase;
+
+void check(bool ok, const std::string& what) {
+    if (ok) return;
+    ++gFailures;
+    std::printf("FAIL [%s] %s\n", gCase.c_str(), what.c_str());
+    std::fflush(stdout);
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+bool writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(f);
+}
+
+std::string asString(std::span<const std::byte> s) { return {reinterpret_cast<const char*>(s.data()), s.size()}; }
+
+// Temporary files that a profile write left behind in a folder.
+int leftoverTemps(const std::string& folder) {
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((folder + "vmz*.tmp").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    int n = 0;
+    do ++n;
+    while (FindNextFileA(h, &fd));
+    FindClose(h);
+    return n;
+}
+
+void registryChecks() {
+    gCase = "registry";
+    const char* key = "Software\\velmora-checks";
+    RegDeleteTreeA(HKEY_CURRENT_USER, key);
+    Win32Registry reg;
+    check(!reg.keyExists(RegistryRoot::CurrentUser, key), "absent key does not exist");
+    check(reg.readString(RegistryRoot::CurrentUser, key, "INIFile").empty(), "absent key reads empty");
+    check(reg.writeString(RegistryRoot::CurrentUser, key, "INIFile", "C:\\x\\Zuruzod.ini"), "write creates the key");
+    check(reg.keyExists(RegistryRoot::CurrentUser, "SOFTWARE\\VELMORA-CHECKS"), "key names ignore case");
+    check(reg.readString(RegistryRoot::CurrentUser, key, "inifile") == "C:\\x\\Zuruzod.ini", "string round trip");
+    check(reg.readString(RegistryRoot::CurrentUser, key, "Other").empty(), "absent value reads empty");
+
+    HKEY k = nullptr;
+    RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr);
+    const DWORD seven = 7;
+    const unsigned long long big = 7;
+    RegSetValueExA(k, "Dword", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&seven), sizeof seven);
+    RegSetValueExA(k, "Qword", 0, REG_QWORD, reinterpret_cast<const BYTE*>(&big), sizeof big);
+    RegSetValueExA(k, "Text", 0, REG_SZ, reinterpret_cast<const BYTE*>("7"), 2);
+    // Stored without its terminator, as some tools write strings.
+    RegSetValueExA(k, "Bare", 0, REG_SZ, reinterpret_cast<const BYTE*>("abc"), 3);
+    RegSetValueExA(k, "Expand", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>("%SystemRoot%\\v"), 15);
+    RegCloseKey(k);
+
+    struct IntCase {
+        const char* name;
+        std::optional<std::int32_t> want;
+    };
+    for (const IntCase& c : {IntCase{"Dword", 7}, IntCase{"Qword", std::nullopt}, IntCase{"Text", std::nullopt},
+                             IntCase{"Missing", std::nullopt}})
+        check(reg.readInt32(RegistryRoot::CurrentUser, key, c.name) == c.want, std::string("readInt32 ") + c.name);
+    check(reg.readString(RegistryRoot::CurrentUser, key, "Dword").empty(), "a number reads as no string");
+    check(reg.readString(RegistryRoot::CurrentUser, key, "Bare") == "abc", "string without terminator");
+    char root[MAX_PATH] = {};
+    GetEnvironmentVariableA("SystemRoot", root, MAX_PATH);
+    check(reg.readString(RegistryRoot::CurrentUser, key, "Expand") == std::string(root) + "\\v",
+          "expandable string is expanded");
+    RegDeleteTreeA(HKEY_CURRENT_USER, key);
+}
+
+void pathChecks(const std::string& work) {
+    gCase = "paths";
+    const auto sys = systemFolder();
+    check(sys && sys->back() == '\\', "system folder ends with a backslash");
+    check(sys && (GetFileAttributesA(sys->c_str()) & FILE_ATTRIBUTE_DIRECTORY), "system folder exists");
+    const std::string prog = programFolder();
+    check(!prog.empty() && prog.back() == '\\', "program folder ends with a backslash");
+    check(fileExists(prog + "velmora_win32_checks.exe"), "program folder holds the program");
+    const std::string user = userConfigFolder();
+    check(user.size() > 9 && user.substr(user.size() - 9) == "\\velmora\\", "user folder is APPDATA\\velmora\\");
+    check(isFolderWritable(work), "scratch folder is writable");
+    check(!isFolderWritable(work + "missing\\"), "a missing folder is not writable");
+    check(leftoverTemps(work) == 0, "the writable test leaves nothing behind");
+    check(makeFolders(work + "a\\b\\c\\"), "nested folders are made");
+    check(fileExists(prog + "velmora_win32_checks.exe") && !fileExists(work) && !fileExists(work + "nope.ini"),
+          "fileExists: files only");
+}
+
+void profileChecks(const std::string& work) {
+    gCase = "profile";
+    Win32ProfileStore store;
+    const std::vector<ProfileWrite> three{{"Misc", "ShowFPS", "1"}, {"Main", "ShowSeconds", "20"},
+                                          {"Main", "CameraSpeed", "3"}};
+
+    const std::string fresh = work + "new\\deeper\\Zuruzod.ini";
+    check(store.readString(fresh, "Main", "ShowSeconds", "10") == "10", "missing file gives the default");
+    check(store.writeStrings(fresh, three), "a new file in a missing folder is written");
+    auto text = readFile(fresh).value_or("");
+    const auto misc = text.find("[Misc]"), fps = text.find("ShowFPS=1"), main = text.find("[Main]"),
+               secs = text.find("ShowSeconds=20"), speed = text.find("CameraSpeed=3");
+    check(misc != std::string::npos && misc < fps && fps < main && main < secs && secs < speed,
+          "new file holds Misc then Main in write order: " + text);
+    check(store.readString(fresh, "main", "CAMERASPEED", "") == "3", "names ignore case");
+    check(readProfileInt(store, fresh, "Main", "ShowSeconds", 10) == 20, "integer read");
+    check(leftoverTemps(work + "new\\deeper\\") == 0, "no temporary file remains after success");
+
+    const std::string kept = work + "kept.ini";
+    writeFile(kept, "; a comment\r\n[Other]\r\nColour=blue\r\n[Main]\r\nShowSeconds = 30\r\nExtra=x\r\n");
+    check(store.readString(kept, "Main", "ShowSeconds", "") == "30", "blanks around values are ignored");
+    check(store.writeStrings(kept, three), "an existing file is updated");
+    text = readFile(kept).value_or("");
+    for (const char* s : {"; a comment", "[Other]", "Colour=blue", "Extra=x", "ShowSeconds=20", "CameraSpeed=3",
+                          "ShowFPS=1"})
+        check(text.find(s) != std::string::npos, std::string("updated file keeps or gains ") + s + ": " + text);
+
+    const std::string longValue(3000, 'v');
+    writeFile(work + "long.ini", "[Main]\r\nKey=" + longValue + "\r\n");
+    check(store.readString(work + "long.ini", "Main", "Key", "").size() == 2047, "reads stop at the 2048-byte buffer");
+
+    struct FailCase {
+        const char* name;
+        std::string path;
+        std::string folder;  // where a temporary file could have been left
+    };
+    const std::string readOnly = work + "readonly.ini";
+    const std::string original = "[Main]\r\nShowSeconds=10\r\n";
+    writeFile(readOnly, original);
+    SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
+    writeFile(work + "plainfile", "x");
+    for (const FailCase& c : {FailCase{"read-only file", readOnly, work},
+                              FailCase{"folder is a file", work + "plainfile\\Zuruzod.ini", work},
+                              FailCase{"bare name", "Zuruzod-checks.ini", work}, FailCase{"empty path", "", work}}) {
+        check(!store.writeStrings(c.path, three), std::string(c.name) + ": write fails");
+        check(leftoverTemps(c.folder) == 0, std::string(c.name) + ": no temporary file remains");
+    }
+    check(readFile(readOnly) == original, "read-only file: unchanged");
+    SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+    char windir[MAX_PATH] = {};
+    GetWindowsDirectoryA(windir, MAX_PATH);
+    check(!fileExists(std::string(windir) + "\\Zuruzod-checks.ini"), "bare name: nothing lands in the Windows folder");
+}
+
+void passwordChecks() {
+    gCase = "password components";
+    // Wine has no "password.cpl"; its "mpr.dll" exports the change entry as a stub.
+    check(!verifyScreenSavePassword(nullptr).has_value(), "missing password.cpl counts as no check");
+    check(changeScreenSavePassword(nullptr), "mpr.dll's PwdChangePasswordA is found by full path");
+}
+
+struct PictureCase {
+    const char* name;
+    const char* file;  // under the asset folder
+    int width, height;
+};
+
+void assetChecks(const std::string& assets, const std::string& out) {
+    gCase = "resources";
+    for (const char* custom : {"TIME_FONT", "DETAIL_FONT", "STAR_FIELD"}) {
+        const std::string file = std::string(custom) == "TIME_FONT"     ? "fonts\\font_time.gsf"
+                                 : std::string(custom) == "DETAIL_FONT" ? "fonts\\font_detail.gsf"
+                                                                        : "stars\\starfield.st";
+        const auto bytes = embeddedAsset(custom);
+        check(!bytes.empty() && readFile(assets + file) == asString(bytes),
+              std::string(custom) + " is the ZEPHA1 resource with the file's bytes");
+    }
+    for (const char* unknown : {"", "nope", "wonder/", "#1", "time_font"})
+        check(embeddedAsset(unknown).empty(), std::string("unknown asset \"") + unknown + "\" is empty");
+
+    gCase = "pictures";
+    std::vector<PictureCase> pictures{{"Day", "maps\\day.jpg", 1024, 512},
+                                      {"Night", "maps\\night.jpg", 1024, 512},
+                                      {"PreviewPic", "pictures\\preview.jpg", 170, 129},
+                                      {"velmora", "pictures\\velmora.jpg", 256, 128},
+                                      {"dialog", "pictures\\dialog.jpg", 120, 184}};
+    const std::vector<std::string> sites{"Eiffel", "PyramidsGiza", "Stonehenge"};
+    std::vector<std::string> files;
+    for (const std::string& s : sites) {
+        files.push_back("wonder/" + s);
+        files.push_back("pictures\\sites\\" + s + ".jpg");
+        files.push_back("ico/" + s);
+        files.push_back("pictures\\icons\\" + s + ".jpg");
+    }
+    for (std::size_t i = 0; i < files.size(); i += 4) {
+        pictures.push_back({files[i].c_str(), files[i + 1].c_str(), 256, 256});
+        pictures.push_back({files[i + 2].c_str(), files[i + 3].c_str(), 64, 64});
+    }
+    for (const PictureCase& p : pictures) {
+        const auto bytes = embeddedAsset(p.name);
+        check(!bytes.empty() && readFile(assets + p.file) == asString(bytes),
+              std::string(p.name) + " is linked with the file's bytes");
+        const auto img = decodeJpeg(bytes);
+        check(img && img->width == p.width && img->height == p.height &&
+                  img->pixels.size() == static_cast<std::size_t>(p.width) * p.height * 3,
+              std::string(p.name) + " decodes at its size");
+        if (!img) continue;
+        std::string name = p.name;
+        for (char& c : name)
+            if (c == '/') c = '_';
+        char header[64];
+        std::snprintf(header, sizeof header, "P6\n%d %d\n255\n", img->width, img->height);
+        writeFile(out + name + ".ppm",
+                  header + std::string(reinterpret_cast<const char*>(img->pixels.data()), img->pixels.size()));
+    }
+
+    gCase = "bad jpeg";
+    const std::string good = asString(embeddedAsset("dialog"));
+    std::string flipped = good;
+    for (std::size_t i = flipped.size() / 3; i < flipped.size() / 3 + 64 && i < flipped.size(); ++i)
+        flipped[i] = static_cast<char>(~flipped[i]);
+    struct BadCase {
+        const char* name;
+        std::string bytes;
+        bool mustFail;
+    };
+    const std::vector<BadCase> bad{
+        {"empty", "", true},
+        {"three bytes", "\xFF\xD8\xFF", true},
+        {"marker then garbage", std::string("\xFF\xD8\xFF\xE0") + std::string(200, '\x5A'), true},
+        {"PNG", std::string("\x89PNG\r\n\x1a\n") + std::string(100, '\0'), true},
+        {"header only", good.substr(0, 300), false},
+        {"half a file", good.substr(0, good.size() / 2), false},
+        {"corrupt middle", flipped, false},
+    };
+    for (const BadCase& b : bad) {
+        const auto img = decodeJpeg({reinterpret_cast<const std::byte*>(b.bytes.data()), b.bytes.size()});
+        if (b.mustFail) check(!img.has_value(), std::string(b.name) + ": rejected");
+        // Whatever a damaged stream yields must be a consistent picture, never a crash.
+        if (img)
+            check(img->width > 0 && img->height > 0 &&
+                      img->pixels.size() == static_cast<std::size_t>(img->width) * img->height * 3,
+                  std::string(b.name) + ": consistent when accepted");
+    }
+}
+
+void fontChecks(const std::string& out) {
+    gCase = "system font";
+    const BitmapFont f = rasterizeSystemFont("sans-serif", 12, true);
+    const auto isSide = [](int v) { return v == 64 || v == 128 || v == 256 || v == 512; };
+    check(isSide(f.glyphs.width) && isSide(f.glyphs.height), "picture sides are 64..512 powers of two");
+    check(f.glyphs.coverage.size() == static_cast<std::size_t>(f.glyphs.width) * f.glyphs.height, "coverage size");
+    check(f.charHeight >= 12 && f.charHeight <= 24, "a 12-pixel face plus 2: " + std::to_string(f.charHeight));
+    check(f.widths['M'] > f.widths['i'] && f.widths['i'] > 0 && f.widths[' '] > 0, "proportional widths");
+    check(f.charWidth == std::max({f.widths['M'], f.widths['W'], f.widths['_']}) + 2, "CharWidth rule");
+    // Ink inside the cell of "M", and none in the row of pixels above the first cell row.
+    const GlyphRect& m = f.rects['M'];
+    const int x0 = static_cast<int>(m.left * f.glyphs.width), x1 = static_cast<int>(m.right * f.glyphs.width);
+    const int y0 = static_cast<int>((1 - m.top) * f.glyphs.height),
+              y1 = static_cast<int>((1 - m.bottom) * f.glyphs.height);
+    int ink = 0;
+    for (int y = y0; y < y1 && y < f.glyphs.height; ++y)
+        for (int x = x0; x < x1 && x < f.glyphs.width; ++x) ink += f.glyphs.coverage[y * f.glyphs.width + x] > 128;
+    check(ink >= 10, "the M cell holds a glyph");
+    char header[64];
+    std::snprintf(header, sizeof header, "P5\n%d %d\n255\n", f.glyphs.width, f.glyphs.height);
+    writeFile(out + "system_font.pgm",
+              header + std::string(reinterpret_cast<const char*>(f.glyphs.coverage.data()), f.glyphs.coverage.size()));
+    check(rasterizeSystemFont("sans-serif", 0, true).glyphs.coverage.empty(), "a zero height gives no font");
+}
+
+std::string withSlash(std::string s) {
+    if (!s.empty() && s.back() != '\\') s += '\\';
+    return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::printf("usage: velmora_win32_checks WORK_FOLDER ASSET_FOLDER OUT_FOLDER\n");
+        return 2;
+    }
+    const std::string work = withSlash(argv[1]), assets = withSlash(argv[2]), out = withSlash(argv[3]);
+    makeFolders(work);
+    makeFolders(out);
+    registryChecks();
+    pathChecks(work);
+    profileChecks(work);
+    passwordChecks();
+    assetChecks(assets, out);
+    fontChecks(out);
+    std::printf("checks: %d failed\n", gFailures);
+    return gFailures ? 1 : 0;
+}

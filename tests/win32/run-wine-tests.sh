@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the Windows program and its test helpers, then tests them under Wine on a private Xvfb
+# display with a fresh Wine prefix (removed afterwards). Screenshots stay in build-win/wine-shots/.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+packages=(wine wine64 xvfb xauth x11-utils xdotool imagemagick python3)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+scripts/build-windows --target velmora3d velmora_win32_checks velmora_win32_host_window
+
+export VELMORA_SCR="$PWD/build-win/Velmora3D.scr"
+export VELMORA_WIN_CHECKS="$PWD/build-win/velmora_win32_checks.exe"
+export VELMORA_WIN_HOST="$PWD/build-win/velmora_win32_host_window.exe"
+export VELMORA_ASSETS="$PWD/assets"
+export VELMORA_WINE_SHOTS="$PWD/build-win/wine-shots"
+# Every wait inside is bounded; this only guards against a hang of Wine itself. SIGTERM lets the
+# tests take Wine and Xvfb down before the hard kill.
+exec timeout --kill-after=20 300 python3 tests/win32/wine_saver_test.py "$@"

@@ -1,0 +1,453 @@
+"""Tests of Velmora3D.scr under Wine on a private Xvfb display, with a fresh Wine prefix.
+
+Environment: VELMORA_SCR (the program), VELMORA_WIN_CHECKS (velmora_win32_checks.exe),
+VELMORA_WIN_HOST (velmora_win32_host_window.exe), VELMORA_ASSETS (the project's assets/ folder),
+and optionally VELMORA_WINE_SHOTS, a folder that keeps the screenshots for looking at.
+"""
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+SCR = os.environ.get("VELMORA_SCR")
+CHECKS = os.environ.get("VELMORA_WIN_CHECKS")
+HOST = os.environ.get("VELMORA_WIN_HOST")
+ASSETS = os.environ.get("VELMORA_ASSETS")
+SHOTS = os.environ.get("VELMORA_WINE_SHOTS")
+WIDTH, HEIGHT = 1280, 720
+TITLE = "Velmora 3D Screensaver"
+
+
+class World:
+    """The Xvfb server, the Wine prefix and the programs copied into it."""
+
+    tmp = None
+    xvfb = None
+    env = None
+    folder = None  # C:\velmora as a Unix path
+    procs = []
+    timings = {}
+
+
+def run(args, timeout=30, check=True, env=None, **kw):
+    return subprocess.run(args, env=env or World.env, capture_output=True, text=True, timeout=timeout,
+                          check=check, **kw)
+
+
+def wait_until(predicate, timeout, step=0.05):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    return predicate()
+
+
+def start_xvfb():
+    """Xvfb on a display number that no lock file or socket claims. Not -displayfd: that server
+    writes no lock file, so an "xvfb-run -a" started meanwhile takes the same number and, when
+    it ends, removes the socket of ours."""
+    first = 100 + os.getpid() % 400
+    for n in list(range(first, 500)) + list(range(100, first)):
+        if os.path.exists("/tmp/.X%d-lock" % n) or os.path.exists("/tmp/.X11-unix/X%d" % n):
+            continue
+        xvfb = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "%dx%dx24" % (WIDTH, HEIGHT), "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        ready = wait_until(lambda: xvfb.poll() is not None or os.path.exists("/tmp/.X11-unix/X%d" % n), 15)
+        if ready and xvfb.poll() is None:
+            probe = subprocess.run(["xdotool", "getmouselocation"], env=dict(os.environ, DISPLAY=":%d" % n),
+                                   capture_output=True, timeout=15)
+            if probe.returncode == 0:
+                return xvfb, str(n)
+        xvfb.kill()
+        xvfb.wait(10)
+    raise RuntimeError("no free X display")
+
+
+def start_world():
+    World.tmp = tempfile.mkdtemp(prefix="velmora-wine-")
+    World.xvfb, display = start_xvfb()
+    prefix = os.path.join(World.tmp, "prefix")
+    World.env = dict(os.environ, DISPLAY=":" + display, WINEPREFIX=prefix, WINEARCH="win64", WINEDEBUG="-all",
+                     WINEDLLOVERRIDES="mscoree,mshtml=")
+    t0 = time.monotonic()
+    quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=World.env)
+    os.makedirs(prefix)  # the server needs the folder; wineboot fills it
+    # A persistent server first, so that no later command leaves one holding its output pipes.
+    subprocess.run(["wineserver", "-p"], timeout=30, check=True, **quiet)
+    subprocess.run(["wineboot", "-i"], timeout=180, check=False, **quiet)
+    # Unmanaged windows: without a window manager, closing a managed top-most window stalls.
+    run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/d", "N", "/f"], timeout=60)
+    World.timings["prefix set-up"] = time.monotonic() - t0
+    World.folder = os.path.join(prefix, "drive_c", "velmora")
+    os.makedirs(World.folder, exist_ok=True)
+    for src in (SCR, CHECKS, HOST):
+        shutil.copy(src, World.folder)
+    # A fresh prefix spends several seconds on its first window (desktop process, fonts); pay
+    # that here so that the tests' bounds measure the saver. The helper ends at once on EOF.
+    t0 = time.monotonic()
+    subprocess.run(["wine", win("velmora_win32_host_window.exe")], stdin=subprocess.DEVNULL, timeout=120,
+                   check=False, **quiet)
+    World.timings["first window in the prefix"] = time.monotonic() - t0
+
+
+def stop_world():
+    for p in World.procs:
+        if p.poll() is None:
+            p.kill()
+            p.wait(10)
+    if World.env:
+        quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=World.env, check=False)
+        subprocess.run(["wineserver", "-k"], timeout=30, **quiet)
+        subprocess.run(["wineserver", "-w"], timeout=30, **quiet)
+    if World.xvfb:
+        World.xvfb.terminate()
+        try:
+            World.xvfb.wait(10)
+        except subprocess.TimeoutExpired:
+            World.xvfb.kill()
+    if World.tmp:
+        shutil.rmtree(World.tmp, ignore_errors=True)
+
+
+def win(name):
+    return "C:\\velmora\\" + name
+
+
+def unix(name):
+    return os.path.join(World.folder, name)
+
+
+def start(args, debug=None, stdin=None):
+    """Starts a program of C:\\velmora with Wine; its output goes to files."""
+    env = dict(World.env, WINEDEBUG=debug) if debug else World.env
+    tag = "%s-%d" % (re.sub(r"\W", "", args[0]), len(World.procs))
+    out = open(os.path.join(World.tmp, tag + ".out"), "w")
+    err = open(os.path.join(World.tmp, tag + ".err"), "w")
+    with out, err:
+        p = subprocess.Popen(["wine", win(args[0])] + list(args[1:]), env=env, stdin=stdin or subprocess.DEVNULL,
+                             stdout=out, stderr=err, text=True)
+    p.out_path, p.err_path = out.name, err.name
+    World.procs.append(p)
+    return p
+
+
+def saver(*args, debug=None):
+    return start(("Velmora3D.scr",) + args, debug=debug)
+
+
+def exit_code(proc, seconds):
+    try:
+        return proc.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        return None
+
+
+def read_lines(path):
+    with open(path) as f:
+        return f.read().splitlines()
+
+
+def trace_lines(name):
+    try:
+        with open(unix(name)) as f:
+            return f.read().count("\n")
+    except OSError:
+        return 0
+
+
+def visible_windows(name=TITLE):
+    out = run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % name], check=False).stdout
+    return [int(w) for w in out.split()]
+
+
+def geometry(window):
+    info = run(["xwininfo", "-id", str(window)]).stdout
+    get = lambda key: int(re.search(key + r":\s+(-?\d+)", info).group(1))
+    return get("Absolute upper-left X"), get("Absolute upper-left Y"), get("Width"), get("Height")
+
+
+def screenshot(name):
+    """The whole screen as (width, height, RGB bytes); kept as PNG when VELMORA_WINE_SHOTS is set."""
+    png = os.path.join(World.tmp, name + ".png")
+    run(["import", "-window", "root", png])
+    if SHOTS:
+        os.makedirs(SHOTS, exist_ok=True)
+        shutil.copy(png, SHOTS)
+    rgb = subprocess.run(["convert", png, "-depth", "8", "rgb:-"], capture_output=True, check=True,
+                         timeout=30).stdout
+    return WIDTH, HEIGHT, rgb
+
+
+def bright_fraction(rgb, box, threshold=50):
+    x0, y0, x1, y1 = box
+    hits = 0
+    for y in range(y0, y1):
+        row = rgb[(y * WIDTH + x0) * 3:(y * WIDTH + x1) * 3]
+        hits += sum(1 for i in range(0, len(row), 3) if row[i] + row[i + 1] + row[i + 2] > 3 * threshold)
+    return hits / ((x1 - x0) * (y1 - y0))
+
+
+def key(*keys):
+    run(["xdotool", "key"] + list(keys))
+
+
+def ini_text():
+    with open(unix("Zuruzod.ini"), "rb") as f:
+        return f.read().decode("latin-1").replace("\r\n", "\n")
+
+
+def reg(*args):
+    return run(["wine", "reg"] + list(args), timeout=60, check=False)
+
+
+class Saver(unittest.TestCase):
+    def tearDown(self):
+        for p in World.procs:
+            if p.poll() is None:
+                p.kill()
+                p.wait(10)
+            if p.stdin:
+                p.stdin.close()
+
+
+class PlatformLayer(Saver):
+    def test_checks_under_wine_pass(self):
+        out = run(["wine", win("velmora_win32_checks.exe"), r"C:\checks", "Z:" + ASSETS.replace("/", "\\"),
+                   r"C:\checks-out"], timeout=120, check=False)
+        self.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+        self.assertIn("checks: 0 failed", out.stdout)
+
+    def test_pictures_decode_like_libjpeg(self):
+        out_dir = os.path.join(World.env["WINEPREFIX"], "drive_c", "checks-out")
+        if not os.path.exists(os.path.join(out_dir, "Day.ppm")):
+            self.test_checks_under_wine_pass()
+        cases = [("Day", "maps/day.jpg"), ("Night", "maps/night.jpg"), ("dialog", "pictures/dialog.jpg"),
+                 ("PreviewPic", "pictures/preview.jpg"), ("wonder_PyramidsGiza", "pictures/sites/PyramidsGiza.jpg"),
+                 ("ico_Stonehenge", "pictures/icons/Stonehenge.jpg")]
+        for name, src in cases:
+            with self.subTest(picture=name):
+                with open(os.path.join(out_dir, name + ".ppm"), "rb") as f:
+                    magic, size, depth, wic = f.read().split(b"\n", 3)
+                w, h = map(int, size.split())
+                ref = subprocess.run(["convert", os.path.join(ASSETS, src), "-depth", "8", "rgb:-"],
+                                     capture_output=True, check=True, timeout=60).stdout
+                self.assertEqual(len(wic), w * h * 3)
+                self.assertEqual(len(ref), len(wic))
+                diffs = [abs(a - b) for a, b in zip(wic, ref)]
+                self.assertLessEqual(sum(diffs) / len(diffs), 1.5)
+                self.assertLessEqual(max(diffs), 24)
+
+
+class RunMode(Saver):
+    def test_full_screen_show_second_instance_and_key(self):
+        t0 = time.monotonic()
+        first = saver("/s", "--trace", win("run.jsonl"))
+        self.assertTrue(wait_until(lambda: trace_lines("run.jsonl") >= 1, 60), "no frame step")
+        World.timings["start to first frame step"] = time.monotonic() - t0
+        # The second step is written after the first frame has been drawn and shown.
+        self.assertTrue(wait_until(lambda: trace_lines("run.jsonl") >= 2, 30), "no second frame step")
+        World.timings["start to first frame shown"] = time.monotonic() - t0
+
+        wins = wait_until(visible_windows, 10)
+        self.assertEqual(len(wins), 1)
+        self.assertEqual(geometry(wins[0]), (0, 0, WIDTH, HEIGHT), "borderless over the whole screen")
+        # Let the textures arrive and the first HUD refresh pass.
+        wait_until(lambda: trace_lines("run.jsonl") >= 15, 20)
+        _, _, rgb = screenshot("run-mode")
+        # North America sits in this box at start-up whatever the hour: lit land by day, city
+        # lights by night; the corners show the stars, sparse points on black.
+        globe = bright_fraction(rgb, (560, 120, 800, 260))
+        self.assertGreater(globe, 0.05, "globe present")
+        for box in ((0, 0, 240, 160), (1040, 0, 1280, 160), (0, 200, 240, 360)):
+            stars = bright_fraction(rgb, box)
+            self.assertGreater(stars, 0.0005, "stars in %s" % (box,))
+            self.assertLess(stars, 0.03, "only points of light in %s" % (box,))
+
+        steps = [json.loads(l) for l in read_lines(unix("run.jsonl"))]
+        World.timings["frame steps per second"] = (len(steps) - 1) / (steps[-1]["newTime"] - steps[0]["newTime"])
+
+        t1 = time.monotonic()
+        second = saver("/s")
+        self.assertEqual(exit_code(second, 20), 0, "a second run-mode instance ends at once")
+        World.timings["second instance start to end"] = time.monotonic() - t1
+        self.assertIsNone(first.poll(), "the first instance is left running")
+        self.assertEqual(visible_windows(), wins)
+        steps = trace_lines("run.jsonl")
+        self.assertTrue(wait_until(lambda: trace_lines("run.jsonl") > steps, 5), "the first one still draws")
+
+        key("a")
+        self.assertEqual(exit_code(first, 10), 0, "a character key ends the saver")
+
+    def test_one_pixel_move_ends_at_next_poll_without_password_component(self):
+        # The settings ask for the password, but Wine has no "password.cpl": the saver must close.
+        reg("add", r"HKCU\Control Panel\Desktop", "/v", "ScreenSaveUsePassword", "/t", "REG_DWORD", "/d", "1", "/f")
+        self.addCleanup(reg, "delete", r"HKCU\Control Panel\Desktop", "/v", "ScreenSaveUsePassword", "/f")
+        p = saver("/s", "--trace", win("poll.jsonl"), debug="-all,warn+module")
+        self.assertTrue(wait_until(lambda: trace_lines("poll.jsonl") >= 2, 60), "no frames")
+        time.sleep(1.2)  # two polls without movement
+        self.assertIsNone(p.poll(), "a still cursor does not end the saver")
+        key("shift")  # no character
+        time.sleep(1.0)
+        self.assertIsNone(p.poll(), "Shift alone does not end the saver")
+
+        run(["xdotool", "mousemove_relative", "1", "0"])
+        t0 = time.monotonic()
+        self.assertEqual(exit_code(p, 10), 0, "a one-pixel move ends the saver")
+        World.timings["one-pixel move to end"] = time.monotonic() - t0
+        self.assertLess(time.monotonic() - t0, 3.0, "ended at the next 500 ms poll")
+        with open(p.err_path) as f:
+            log = f.read()
+        # Looked for only in the system folder, never by a bare name.
+        self.assertRegex(log, r'Failed to load module L"C:\\\\windows\\\\system32\\\\password\.cpl"')
+
+
+class PreviewMode(Saver):
+    def test_embeds_in_the_host_window_and_ends_with_it(self):
+        host = start(("velmora_win32_host_window.exe", "320", "240"), stdin=subprocess.PIPE)
+        read = lambda: read_lines(host.out_path)
+        self.assertTrue(wait_until(lambda: any(l.startswith("hwnd ") for l in read()), 30), "helper did not start")
+        hwnd = next(l for l in read() if l.startswith("hwnd ")).split()[1]
+
+        p = saver("/p", hwnd, "--trace", win("preview.jsonl"))
+        child = wait_until(lambda: [l for l in read() if l.startswith("child ")], 30)
+        self.assertTrue(child, "no child window in the host")
+        # The host's outer size at (0, 0) of its client area, and shown.
+        self.assertEqual(child[0].split()[1:], ["Velmora3DWindow", "0", "0", "320", "240", "1"])
+        self.assertTrue(wait_until(lambda: trace_lines("preview.jsonl") >= 3, 30), "preview frames run")
+        self.assertEqual(visible_windows(), [], "no window of its own on the screen")
+
+        host.stdin.write("destroy\n")
+        host.stdin.flush()
+        t0 = time.monotonic()
+        self.assertEqual(exit_code(p, 10), 0, "the preview ends with its host window")
+        World.timings["preview host destroyed to end"] = time.monotonic() - t0
+        self.assertEqual(exit_code(host, 10), 0)
+        self.assertIn("destroyed", read())
+
+    def test_handle_that_names_no_window_ends_quietly(self):
+        for handle in ("0", "987654", "abc"):
+            with self.subTest(handle=handle):
+                p = saver("/p", handle)
+                self.assertEqual(exit_code(p, 20), 0)
+
+
+class ChangePassword(Saver):
+    def test_calls_the_system_entry_and_ends(self):
+        host = start(("velmora_win32_host_window.exe",), stdin=subprocess.PIPE)
+        read = lambda: read_lines(host.out_path)
+        self.assertTrue(wait_until(lambda: any(l.startswith("hwnd ") for l in read()), 30))
+        hwnd = int(next(l for l in read() if l.startswith("hwnd ")).split()[1])
+        # Wine's "mpr.dll" logs the call it stubs; 1234 names no window, so no parent is passed.
+        for arg, parent in ((str(hwnd), hwnd), ("1234", 0)):
+            with self.subTest(parent=arg):
+                p = saver("/a", arg, debug="-all,fixme+mpr,trace+loaddll")
+                self.assertEqual(exit_code(p, 20), 0)
+                with open(p.err_path) as f:
+                    log = f.read()
+                self.assertRegex(log, r'(?i)PwdChangePasswordA "SCRSAVE" 0*%x 0 0*\b' % parent)
+                self.assertIn(r'L"C:\\windows\\system32\\mpr.dll"', log)
+        self.assertEqual(visible_windows(), [], "nothing of the saver's own is shown")
+        host.stdin.close()
+        self.assertEqual(exit_code(host, 10), 0)
+
+
+class ConfigureMode(Saver):
+    def setUp(self):
+        reg("delete", r"HKLM\SOFTWARE\velmora", "/f")
+        reg("delete", r"HKCU\SOFTWARE\velmora", "/f")
+        path = unix("Zuruzod.ini")
+        if os.path.exists(path):
+            os.chmod(path, 0o644)
+            os.remove(path)
+
+    def open_dialog(self, *args):
+        p = saver(*(args or ("/c",)))
+        wins = wait_until(visible_windows, 30)
+        self.assertEqual(len(wins or []), 1, "the settings dialog is shown")
+        # The keyboard goes to the dialog: wait until it has the input focus.
+        wait_until(lambda: run(["xdotool", "getwindowfocus"], check=False).stdout.strip() == str(wins[0]), 5)
+        return p, wins[0]
+
+    def test_dialog_size_cancel_and_stored_path(self):
+        for args in (("/c",), (), ("/c:1234",), ("-C",)):
+            with self.subTest(args=args):
+                p, dialog = self.open_dialog(*args)
+                if not args:
+                    x, y, w, h = geometry(dialog)
+                    # 415 x 231 of client area inside a thin frame and a caption bar.
+                    self.assertTrue(415 < w <= 431 and 231 < h <= 270, (w, h))
+                    screenshot("dialog")
+                key("Escape")
+                self.assertEqual(exit_code(p, 10), 0, "Esc cancels and ends the program")
+                self.assertFalse(os.path.exists(unix("Zuruzod.ini")), "Cancel writes nothing")
+        out = reg("query", r"HKLM\SOFTWARE\velmora\Zuruzod", "/v", "INIFile").stdout
+        self.assertRegex(out, r"INIFile\s+REG_SZ\s+C:\\velmora\\Zuruzod\.ini")
+
+    def test_save_writes_the_choices(self):
+        p, _ = self.open_dialog()
+        # Focus starts on Save; Tab order: Cancel, Show FPS, seconds, speed.
+        key("Tab", "Tab", "space", "Tab", "Down", "Tab", "Down", "Down", "shift+Tab", "shift+Tab", "shift+Tab",
+            "shift+Tab", "space")
+        self.assertEqual(exit_code(p, 10), 0)
+        self.assertEqual(ini_text(), "[Misc]\nShowFPS=1\n[Main]\nShowSeconds=20\nCameraSpeed=3\n")
+
+    def test_existing_file_opens_as_matched_and_saves_back(self):
+        with open(unix("Zuruzod.ini"), "w", newline="\r\n") as f:
+            f.write("[Other]\nKeep=yes\n[Main]\nShowSeconds=020\nCameraSpeed=02\n[Misc]\nShowFPS=2\n")
+        p, _ = self.open_dialog()
+        key("space")  # Save, unchanged
+        self.assertEqual(exit_code(p, 10), 0)
+        # "020" matches no item as text, so "10"; "02" is read as the number 2, so "2x"; 2 ticks the box.
+        self.assertEqual(ini_text(), "[Other]\nKeep=yes\n[Main]\nShowSeconds=10\nCameraSpeed=2\n[Misc]\nShowFPS=1\n")
+
+    def test_write_failure_reports_and_keeps_everything(self):
+        original = "[Main]\r\nShowSeconds=30\r\n"
+        with open(unix("Zuruzod.ini"), "w", newline="") as f:
+            f.write(original)
+        os.chmod(unix("Zuruzod.ini"), 0o444)
+        p, dialog = self.open_dialog()
+        key("space")  # Save
+        boxes = wait_until(lambda: [w for w in visible_windows() if w != dialog], 10)
+        self.assertEqual(len(boxes or []), 1, "an error box is shown")
+        screenshot("dialog-write-error")
+        key("Return")  # dismisses the box
+        self.assertTrue(wait_until(lambda: visible_windows() == [dialog], 10), "the dialog stays open")
+        self.assertIsNone(p.poll())
+        with open(unix("Zuruzod.ini"), newline="") as f:
+            self.assertEqual(f.read(), original, "nothing written half-way")
+        self.assertEqual([n for n in os.listdir(World.folder) if n.lower().endswith(".tmp")], [])
+        key("Escape")
+        self.assertEqual(exit_code(p, 10), 0)
+
+
+def main():
+    missing = [n for n, v in (("VELMORA_SCR", SCR), ("VELMORA_WIN_CHECKS", CHECKS), ("VELMORA_WIN_HOST", HOST),
+                              ("VELMORA_ASSETS", ASSETS)) if not v]
+    if missing:
+        print("wine_saver_test.py: set " + ", ".join(missing), file=sys.stderr)
+        return 2
+    # A stop from outside still tears down Wine and Xvfb.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    t0 = time.monotonic()
+    try:
+        start_world()
+        result = unittest.main(argv=[sys.argv[0]] + sys.argv[1:], exit=False, verbosity=2).result
+    finally:
+        stop_world()
+    World.timings["whole run"] = time.monotonic() - t0
+    for name, value in World.timings.items():
+        print("timing: %-32s %.2f%s" % (name, value, "" if "per second" in name else " s"), file=sys.stderr)
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
