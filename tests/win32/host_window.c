@@ -12,6 +12,7 @@
 
 static HWND g_host;
 static HWND g_child;
+static int g_visible = -1;
 
 static BOOL CALLBACK firstChild(HWND hwnd, LPARAM out) {
     *(HWND*)out = hwnd;
@@ -21,7 +22,9 @@ static BOOL CALLBACK firstChild(HWND hwnd, LPARAM out) {
 static void watchChildren(void) {
     HWND child = NULL;
     EnumChildWindows(g_host, firstChild, (LPARAM)&child);
-    if (child && child != g_child) {
+    int visible = child && IsWindowVisible(child) ? 1 : 0;
+    /* Reported again when it is shown: a child is created before it becomes visible. */
+    if (child && (child != g_child || visible != g_visible)) {
         char cls[128] = "";
         RECT r;
         POINT p;
@@ -30,14 +33,14 @@ static void watchChildren(void) {
         p.x = r.left;
         p.y = r.top;
         ScreenToClient(g_host, &p);
-        printf("child %s %ld %ld %ld %ld %d\n", cls, p.x, p.y, r.right - r.left, r.bottom - r.top,
-               IsWindowVisible(child) ? 1 : 0);
+        printf("child %s %ld %ld %ld %ld %d\n", cls, p.x, p.y, r.right - r.left, r.bottom - r.top, visible);
         fflush(stdout);
     } else if (!child && g_child) {
         printf("children 0\n");
         fflush(stdout);
     }
     g_child = child;
+    g_visible = visible;
 }
 
 static LRESULT CALLBACK hostProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {

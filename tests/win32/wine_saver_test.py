@@ -59,7 +59,7 @@ def start_xvfb():
     for n in list(range(first, 500)) + list(range(100, first)):
         if os.path.exists("/tmp/.X%d-lock" % n) or os.path.exists("/tmp/.X11-unix/X%d" % n):
             continue
-        xvfb = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "%dx%dx24" % (WIDTH, HEIGHT), "-nolisten", "tcp"],
+        xvfb = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "%dx%dx24" % (WIDTH, HEIGHT), "-nolisten", "tcp", "-noreset"],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         ready = wait_until(lambda: xvfb.poll() is not None or os.path.exists("/tmp/.X11-unix/X%d" % n), 15)
         if ready and xvfb.poll() is None:
@@ -318,8 +318,8 @@ class PreviewMode(Saver):
         hwnd = next(l for l in read() if l.startswith("hwnd ")).split()[1]
 
         p = saver("/p", hwnd, "--trace", win("preview.jsonl"))
-        child = wait_until(lambda: [l for l in read() if l.startswith("child ")], 30)
-        self.assertTrue(child, "no child window in the host")
+        child = wait_until(lambda: [l for l in read() if l.startswith("child ") and l.split()[-1] == "1"], 30)
+        self.assertTrue(child, "no shown child window in the host: %s" % read())
         # The host's outer size at (0, 0) of its client area, and shown.
         self.assertEqual(child[0].split()[1:], ["Velmora3DWindow", "0", "0", "320", "240", "1"])
         self.assertTrue(wait_until(lambda: trace_lines("preview.jsonl") >= 3, 30), "preview frames run")
