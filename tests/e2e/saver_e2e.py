@@ -117,6 +117,9 @@ class Env(unittest.TestCase):
             if p.poll() is None:
                 p.kill()
                 p.wait()
+            for pipe in (p.stdin, p.stdout, p.stderr):
+                if pipe:
+                    pipe.close()
         self.tmp.cleanup()
 
     def start(self, *args):
@@ -279,8 +282,9 @@ class ConfigureMode(Env):
                 time.sleep(0.2)
             self.assertIsNotNone(win, "the settings dialog must appear for %s" % args)
             time.sleep(0.5)
-            sh("xdotool", "windowactivate", "--sync", win, check=False)
-            sh("xdotool", "key", "--window", win, "Escape", check=False)
+            # No window manager here: give the dialog the keyboard focus directly, wherever
+            # earlier tests left the pointer.
+            sh("xdotool", "windowfocus", "--sync", win, check=False)
             sh("xdotool", "key", "Escape", check=False)
             self.assertEqual(wait_exit(p, 5), 0, args)
             self.assertFalse(os.path.exists(ini), "Esc writes nothing")
