@@ -147,12 +147,9 @@ void FormCreate(MainForm& form, const StartupEnv& env) {
         logo.visible = true;
     }
 
-    // 10. Sky: stars only, from the catalogue or the random fallback.
+    // 10. Sky: stars only, from the catalogue or, when it is missing or damaged, the random fallback.
     scene.sky.bands.clear();
-    auto stars = asset("STAR_FIELD");
-    if (stars.size() >= 6) {
-        appendCatalogueStars(stars, scene.sky.stars);
-    } else {
+    if (appendCatalogueStars(asset("STAR_FIELD"), scene.sky.stars) == 0) {
         ProcessRandom& rng = processRandom();
         appendRandomStars(scene.sky.stars, 1000, 255, 255, 255, rng);
         appendRandomStars(scene.sky.stars, 500, 255, 255, 170, rng);

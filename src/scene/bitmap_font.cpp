@@ -110,6 +110,8 @@ std::optional<BitmapFont> parseStoredFont(std::span<const std::byte> bytes) {
     if (!r.has(12)) return std::nullopt;
     std::int32_t cw = r.i32(), ch = r.i32(), n = r.i32();
     if (n < 0 || n > 256) return std::nullopt;
+    // A cell larger than any glyph picture we accept is damage, and would overflow the layout.
+    if (cw > kMaxSide || ch > kMaxSide) return std::nullopt;
     if (!r.has(static_cast<std::size_t>(n) * 16 + 4 + 256 * 4)) return std::nullopt;
     font.charWidth = cw < 2 ? 1 : cw;
     font.charHeight = ch < 2 ? 1 : ch;

@@ -33,8 +33,8 @@ struct BitmapFont {
 };
 
 // Parses a stored-font file (BMP glyph picture followed by metrics). Returns nullopt on any
-// inconsistency (bad header, sizes overrunning the bytes, rectangle count outside 0..256,
-// truncated tables); the caller then keeps the font it had.
+// inconsistency (bad header, sizes overrunning the bytes, rectangle count outside 0..256, a
+// character cell above 4096 pixels, truncated tables); the caller then keeps the font it had.
 std::optional<BitmapFont> parseStoredFont(std::span<const std::byte> bytes);
 
 // Fills rects by the cell packing rule for the glyphs whose widths are set (codes first..last)

@@ -59,8 +59,11 @@ bool decodeInto(const unsigned char* data, unsigned long size, RgbImage* out) {
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
+    // The library patches over a cut-off or damaged stream with grey and only warns; such a
+    // picture is not the one we carry, so the material takes its untextured fallback instead.
+    const bool intact = err.base.num_warnings == 0;
     jpeg_destroy_decompress(&info);
-    return true;
+    return intact;
 }
 
 }  // namespace

@@ -32,11 +32,22 @@ Color starColorFromByte(int k) {
 
 std::size_t appendCatalogueStars(std::span<const std::byte> bytes, std::vector<Star>& stars) {
     const std::size_t count = bytes.size() / 6;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    auto rightAscension = [&](std::size_t i) {
+        return static_cast<std::uint16_t>(data[i * 6] | (data[i * 6 + 1] << 8));
+    };
+    auto declination = [&](std::size_t i) {
+        return static_cast<std::int16_t>(static_cast<std::uint16_t>(data[i * 6 + 2] | (data[i * 6 + 3] << 8)));
+    };
+    // The format has no header to check, but its angles have fixed ranges: bytes that break
+    // them are not a catalogue (or one shifted by a lost byte), and none of it is loaded.
+    for (std::size_t i = 0; i < count; ++i)
+        if (rightAscension(i) > 35999 || declination(i) < -9000 || declination(i) > 9000) return 0;
     stars.reserve(stars.size() + count);
     for (std::size_t i = 0; i < count; ++i) {
-        const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data()) + i * 6;
-        std::uint16_t ra = static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-        std::int16_t dec = static_cast<std::int16_t>(static_cast<std::uint16_t>(p[2] | (p[3] << 8)));
+        const std::uint8_t* p = data + i * 6;
+        std::uint16_t ra = rightAscension(i);
+        std::int16_t dec = declination(i);
         int colourByte = p[4], magByte = p[5];
         Star s;
         s.rightAscension = static_cast<float>(ra * 0.01);

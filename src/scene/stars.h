@@ -13,7 +13,8 @@ namespace velmora {
 Color starColorFromByte(int colourByte);
 
 // Appends the whole 6-byte records of a catalogue to the list; a trailing partial record is
-// ignored. Returns the number of stars appended.
+// ignored. Returns the number of stars appended: 0, with the list unchanged, when any record
+// lies outside the format's ranges (right ascension 0..35999, declination -9000..9000).
 std::size_t appendCatalogueStars(std::span<const std::byte> bytes, std::vector<Star>& stars);
 
 // One random star from the process generator (u then v), magnitude 3, colour as given.

@@ -50,6 +50,12 @@ std::string readValue(std::string_view raw) {
 
 bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
+// The break for a last line that has none. A text ending in CR needs a full CRLF: a lone LF
+// would pair with that CR into one break and take the CR out of the line's value.
+std::string breakAfter(std::string_view text, const std::string& newline) {
+    return !text.empty() && text.back() == '\r' ? "\r\n" : newline;
+}
+
 }  // namespace
 
 std::optional<std::int32_t> parseProfileInt(std::string_view text) {
@@ -212,12 +218,13 @@ bool IniDocument::setString(std::string_view section, std::string_view key, std:
         }
     }
     if (sectionLine >= 0) {
-        if (lines_[insertAt - 1].eol.empty()) lines_[insertAt - 1].eol = nl;
+        Line& before = lines_[insertAt - 1];
+        if (before.eol.empty()) before.eol = breakAfter(before.text, nl);
         lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(entry));
         return true;
     }
 
-    if (!lines_.empty() && lines_.back().eol.empty()) lines_.back().eol = nl;
+    if (!lines_.empty() && lines_.back().eol.empty()) lines_.back().eol = breakAfter(lines_.back().text, nl);
     lines_.push_back(Line{"[" + std::string(sec) + "]", nl});
     lines_.push_back(std::move(entry));
     return true;

@@ -1,12 +1,31 @@
 #include "platform/posix/file_registry.h"
 
 #include <cstdlib>
+#include <string_view>
 #include <unistd.h>
 
 #include "platform/posix/file_io.h"
 #include "platform/posix/posix_paths.h"
 
 namespace velmora::posix {
+
+namespace {
+
+// Whether the bytes hold anything besides a byte-order mark, blank lines and comments.
+bool hasContent(const std::vector<std::byte>& bytes) {
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    while (!text.empty()) {
+        const std::size_t nl = text.find('\n');
+        const std::string_view line = text.substr(0, nl);
+        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        if (first != std::string_view::npos && line[first] != ';' && line[first] != '#') return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 FileRegistry::FileRegistry(FileRegistryPaths paths) : paths_(std::move(paths)) {}
 
@@ -58,6 +77,9 @@ bool FileRegistry::writeString(RegistryRoot root, std::string_view key, std::str
 
     RegistryDocument doc;
     if (current.status == FileRead::Status::Ok) doc = RegistryDocument::parse(current.bytes);
+    // Text without a single readable key is not a registry (binary junk, another program's
+    // file, a header cut short): replacing it would destroy whatever it is.
+    if (current.status == FileRead::Status::Ok && doc.empty() && hasContent(current.bytes)) return false;
     const RegistryValue* old = doc.findValue(key, name);
     if (old && old->type == RegistryValue::Type::String && old->text == value) return true;
     if (!doc.setString(key, name, value)) return false;

@@ -13,7 +13,8 @@ struct FileRegistryPaths {
 
 // The registry on two plain files in RegistryDocument's text form, one per root. Every call
 // reads the file afresh, so changes by other processes are seen; every write replaces the file
-// atomically and keeps all other keys. An unreadable file is never rewritten.
+// atomically and keeps all other keys. An unreadable file, or one with content but no readable
+// key, is never rewritten.
 class FileRegistry final : public Registry {
 public:
     explicit FileRegistry(FileRegistryPaths paths);

@@ -10,6 +10,7 @@
 #include <X11/Xutil.h>
 #include <GL/glx.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cctype>
 #include <cstring>
@@ -20,9 +21,18 @@ namespace velmora {
 namespace {
 
 int gLastXError = 0;
+Window gDrawable = 0;  // the window we draw into, once created
 
 int onXError(Display*, XErrorEvent* e) {
     gLastXError = e->error_code;
+    // Our window is gone: its host destroyed it (with ours inside) between two of our events.
+    // The GL driver asks its size first thing in a frame, gets none, and would go on with
+    // whatever was on the stack (a gigabyte buffer, or a corrupted heap). Nothing is left to
+    // draw into, so end now, as the closed window would have ended us a moment later.
+    if (gDrawable && e->resourceid == gDrawable && (e->error_code == BadWindow || e->error_code == BadDrawable)) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     return 0;
 }
 
@@ -96,6 +106,7 @@ bool X11Window::create(int width, int height, std::string& error) {
     height_ = height;
     m.win = XCreateWindow(m.dpy, root, 0, 0, width, height, 0, m.vi->depth, InputOutput, m.vi->visual,
                           CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &swa);
+    gDrawable = m.win;
     m.wmDelete = XInternAtom(m.dpy, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(m.dpy, m.win, &m.wmDelete, 1);
     XClassHint hint{const_cast<char*>("velmora3d"), const_cast<char*>("Velmora3D")};

@@ -1,0 +1,523 @@
+"""Fault tests of velmora3d: whatever its files, assets, process or display go through, the
+saver takes the documented fallback or ends cleanly, and never loses what the user wrote.
+
+Offscreen classes (BadSettings, BadRegistry, SettingsPaths, DamagedAssets) need no X server.
+The others need one (DISPLAY, as under xvfb-run), except XServerGone, which starts and kills
+its own Xvfb. VELMORA_STALL_SECONDS sets the length of the stall (3 by default)."""
+import hashlib
+import json
+import os
+import random
+import shutil
+import signal
+import stat
+import struct
+import subprocess
+import tempfile
+import time
+import unittest
+import zlib
+
+SAVER = os.environ.get("VELMORA3D")
+SAVER_JUNK = os.environ.get("VELMORA3D_JUNK")
+HOSTWIN = os.environ.get("VELMORA_HOSTWIN")
+STALL_SECONDS = float(os.environ.get("VELMORA_STALL_SECONDS", "3"))
+REG_KEY = "SOFTWARE\\velmora\\Zuruzod"
+
+
+def wait_exit(proc, seconds):
+    try:
+        return proc.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        return None
+
+
+def digest(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def read_trace(path):
+    """The complete steps of a trace (a line still being written is left out)."""
+    with open(path) as f:
+        return [json.loads(line) for line in f if line.endswith("\n")]
+
+
+def wait_for_steps(path, count, seconds=20):
+    """Waits until the trace holds at least count complete steps."""
+    end = time.time() + seconds
+    while time.time() < end:
+        if os.path.exists(path) and len(read_trace(path)) >= count:
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def read_png_rgb(path):
+    """Rows of (r, g, b) bytes of the 8-bit RGB PNGs the recorder writes."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    pos, idat, width, height = 8, b"", 0, 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        chunk = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height = struct.unpack(">II", chunk[:8])
+        elif kind == b"IDAT":
+            idat += chunk
+        pos += 12 + length
+    raw, stride, rows, prev = zlib.decompress(idat), width * 3, [], bytearray(width * 3)
+    for y in range(height):
+        f = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - 3] if i >= 3 else 0
+            b, c = prev[i], (prev[i - 3] if i >= 3 else 0)
+            if f == 1:
+                line[i] = (line[i] + a) & 255
+            elif f == 2:
+                line[i] = (line[i] + b) & 255
+            elif f == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else (b if pb <= pc else c))) & 255
+        rows.append(bytes(line))
+        prev = line
+    return width, height, rows
+
+
+def registry_text(values):
+    """A registry file naming the settings file, as the saver writes it."""
+    lines = ["; velmora registry", "", "[%s]" % REG_KEY]
+    for name, value in values:
+        lines.append('"%s"="%s"' % (name, value.replace("\\", "\\\\").replace('"', '\\"')))
+    return ("\n".join(lines) + "\n").encode()
+
+
+class Env(unittest.TestCase):
+    """A private runtime folder, configuration folder and registry for every test."""
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="velmora-faults-")
+        self.env = dict(os.environ)
+        self.env["XDG_RUNTIME_DIR"] = self.path("run")
+        self.env["XDG_CONFIG_HOME"] = self.path("config")
+        self.env["VELMORA_REGISTRY_HKLM"] = self.path("hklm")
+        self.env["VELMORA_REGISTRY_HKCU"] = self.path("hkcu")
+        os.makedirs(self.path("run"), mode=0o700)
+        self.procs = []
+
+    def tearDown(self):
+        for p in self.procs:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+            for stream in (p.stdin, p.stdout, p.stderr):
+                if stream:
+                    stream.close()
+        for root, dirs, _ in os.walk(self.tmp):
+            for d in dirs:
+                os.chmod(os.path.join(root, d), 0o700)
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def path(self, *parts):
+        return os.path.join(self.tmp, *parts)
+
+    def write(self, rel, data, mode=None):
+        p = self.path(rel)
+        os.makedirs(os.path.dirname(p), exist_ok=True)
+        with open(p, "wb") as f:
+            f.write(data)
+        if mode is not None:
+            os.chmod(p, mode)
+        return p
+
+    def start(self, *args, binary=None, env=None):
+        """Starts the saver with its output in files, which never fill up and stall it."""
+        n = len(self.procs)
+        with open(self.path("out-%d" % n), "wb") as out, open(self.path("err-%d" % n), "wb") as err:
+            p = subprocess.Popen([binary or SAVER, *args], env=env or self.env, cwd=self.tmp, stdout=out, stderr=err)
+        p.err_path = self.path("err-%d" % n)
+        self.procs.append(p)
+        return p
+
+    @staticmethod
+    def stderr(proc):
+        with open(proc.err_path, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    def record(self, *args, binary=None, frames=3, size="320x240", every=1000):
+        """Runs the offscreen recorder; returns its result and the trace's steps."""
+        out, trace = self.path("frames"), self.path("trace.jsonl")
+        shutil.rmtree(out, ignore_errors=True)
+        p = subprocess.run([binary or SAVER, "--record", out, "--size", size, "--frames", str(frames),
+                            "--every", str(every), "--start-utc", "2026-06-21T13:44:00Z", "--trace", trace, *args],
+                           env=self.env, cwd=self.tmp, capture_output=True, text=True, timeout=120)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        return p, read_trace(trace)
+
+    def assertDefaults(self, step, fps=False, seconds=10, orbit_rate=4):
+        self.assertEqual(step["GLFPSText"]["visible"], fps)
+        # The trace prints nine significant digits.
+        self.assertAlmostEqual(step["ShowSeconds"], seconds, delta=seconds * 1e-8)
+        self.assertAlmostEqual(step["OrbitRate"], orbit_rate, delta=orbit_rate * 1e-8)
+
+    def snapshot(self, folder):
+        """Every file under a folder with its content digest and modification time."""
+        found = {}
+        for root, _, files in os.walk(folder):
+            for name in files:
+                p = os.path.join(root, name)
+                st = os.lstat(p)
+                found[os.path.relpath(p, folder)] = (digest(p) if stat.S_ISREG(st.st_mode) else None, st.st_mtime_ns)
+        return found
+
+
+class BadSettings(Env):
+    """Values the dialog never writes: the show takes each key's default, or the value as read
+    where it is a sane positive integer, and never rewrites the file."""
+
+    CASES = [
+        ("negative", b"[Misc]\nShowFPS=-1\n[Main]\nShowSeconds=-5\nCameraSpeed=-2\n", (True, 10, 4)),
+        ("zero", b"[Main]\nShowSeconds=0\nCameraSpeed=0\n", (False, 10, 4)),
+        ("beyond 32 bits", b"[Misc]\nShowFPS=4294967296\n[Main]\nShowSeconds=99999999999\nCameraSpeed=0x100000001\n",
+         (False, 10, 4)),
+        ("orbit rate beyond 32 bits", b"[Main]\nCameraSpeed=2147483647\n", (False, 10, 4)),
+        ("largest usable values, used as read", b"[Main]\nShowSeconds=2147483647\nCameraSpeed=536870911\n",
+         (False, 2147483647, 2147483644)),
+        ("not numbers", b"[Misc]\nShowFPS=yes\n[Main]\nShowSeconds=ten\nCameraSpeed=1.5\n", (False, 10, 4)),
+        ("binary junk values", b"[Misc]\nShowFPS=\x80\x00\n[Main]\nShowSeconds=\x00\x01\xff\xfe\nCameraSpeed=\x1b[31m\xc3(\n",
+         (False, 10, 4)),
+        ("binary junk file", random.Random(7).randbytes(8192), (False, 10, 4)),
+        ("a file too large to be settings", b"[Main]\nShowSeconds=20\n" + b";" * (17 << 20), (False, 10, 4)),
+    ]
+
+    def test_odd_values_take_defaults_and_the_file_is_untouched(self):
+        for name, data, (fps, seconds, rate) in self.CASES:
+            with self.subTest(name):
+                ini = self.write("settings/Zuruzod.ini", data)
+                self.write("hkcu", registry_text([("INIFile", ini)]))
+                before = self.snapshot(self.path("settings"))
+                _, steps = self.record(frames=3)
+                self.assertDefaults(steps[0], fps, seconds, rate)
+                # The show keeps going with any of them.
+                self.assertTrue(all(0 <= s["CurrentWonder"] <= 20 for s in steps))
+                self.assertEqual(self.snapshot(self.path("settings")), before, "the settings file is never rewritten")
+
+
+class BadRegistry(Env):
+    """Damaged registry files: whatever is intact is used and kept, and a file that holds no
+    readable key at all is never replaced, even when the settings path has to be stored."""
+
+    def setUp(self):
+        super().setUp()
+        # The machine file cannot be written (its folder would be a file), so the lookup
+        # stores the default path in the user's file: the one that is damaged.
+        self.write("not-a-folder", b"x")
+        self.env["VELMORA_REGISTRY_HKLM"] = self.path("not-a-folder", "registry")
+
+    def test_files_without_a_readable_key_are_kept_as_they_are(self):
+        text = registry_text([("INIFile", "/home/ana/.config/velmora/Zuruzod.ini")])
+        cases = [
+            ("cut inside the key", text[:text.index(b"velmora\\Zu")]),
+            ("binary junk", random.Random(11).randbytes(3000)),
+            ("UTF-16 text", "\ufeffWindows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\%s]\r\n"
+                            "\"INIFile\"=\"C:\\\\Zuruzod.ini\"\r\n".replace("%s", REG_KEY).encode("utf-16-le")),
+        ]
+        for name, data in cases:
+            with self.subTest(name):
+                hkcu = self.write("hkcu", data)
+                _, steps = self.record(frames=2)
+                self.assertEqual(len(steps), 2)
+                with open(hkcu, "rb") as f:
+                    self.assertEqual(f.read(), data, "a file that is no registry is never replaced")
+
+    def test_a_cut_value_is_dropped_and_every_intact_one_kept(self):
+        ini = self.write("settings/Zuruzod.ini", b"[Main]\nCameraSpeed=3\n")
+        # The settings path is intact; a later value is cut off in the middle.
+        intact = registry_text([("INIFile", ini), ("Other", "keep me")])
+        self.write("hkcu", intact + b'"Cut"="/home/ana/Zur')
+        _, steps = self.record(frames=2)
+        self.assertEqual(steps[0]["OrbitRate"], 12, "the intact settings path is used")
+        with open(self.path("hkcu"), "rb") as f:
+            self.assertTrue(f.read().startswith(intact), "nothing to store, so nothing is rewritten")
+
+        # With the path itself cut off, the default path is stored and every intact value kept.
+        cut = registry_text([("Other", "keep me")]) + b'"INIFile"="' + ini[:len(ini) // 2].encode()
+        self.write("hkcu", cut + b"\n[Control Panel\\Desktop]\n\"ScreenSaveUsePassword\"=dword:00000000\n")
+        _, steps = self.record(frames=2)
+        self.assertEqual(len(steps), 2)
+        with open(self.path("hkcu"), "rb") as f:
+            now = f.read().decode()
+        self.assertIn('"Other"="keep me"', now)
+        self.assertIn('"ScreenSaveUsePassword"=dword:00000000', now)
+        stored = now.split('"INIFile"="')[1].split('"')[0]
+        self.assertEqual(stored, os.path.join(os.path.dirname(os.path.realpath(SAVER)), "Zuruzod.ini"))
+
+
+class SettingsPaths(Env):
+    """An "INIFile" that names no readable file: defaults, promptly, and nothing is created."""
+
+    def test_paths_that_name_no_settings_file(self):
+        os.makedirs(self.path("a-folder"))
+        self.write("plain-file", b"[Main]\nShowSeconds=20\n")
+        os.mkfifo(self.path("a-fifo"))
+        cases = [
+            ("a folder", self.path("a-folder")),
+            ("a folder that does not exist", "/nonexistent-velmora-drive/settings/Zuruzod.ini"),
+            ("a path below a regular file", self.path("plain-file", "Zuruzod.ini")),
+            ("a named pipe nobody writes to", self.path("a-fifo")),
+            ("a device that never ends", "/dev/zero"),
+        ]
+        for name, target in cases:
+            with self.subTest(name):
+                self.write("hkcu", registry_text([("INIFile", target)]))
+                before = self.snapshot(self.tmp)
+                started = time.time()
+                _, steps = self.record(frames=2)
+                self.assertLess(time.time() - started, 60)
+                self.assertDefaults(steps[0])
+                after = self.snapshot(self.tmp)
+                for rel in ("trace.jsonl",):
+                    before.pop(rel, None)
+                    after.pop(rel, None)
+                self.assertEqual(after, before)
+                self.assertFalse(os.path.exists("/nonexistent-velmora-drive"))
+
+    def test_unwritable_settings_and_registry_folders(self):
+        ini = self.write("ro/Zuruzod.ini", b"[Main]\nShowSeconds=20\nCameraSpeed=2\n")
+        self.write("hkcu", registry_text([("INIFile", ini)]))
+        os.chmod(self.path("ro"), 0o555)
+        # The user's configuration folder cannot be created, whoever runs this.
+        self.write("not-a-folder", b"x")
+        self.env["XDG_CONFIG_HOME"] = self.path("not-a-folder", "config")
+        self.env["VELMORA_REGISTRY_HKLM"] = self.path("not-a-folder", "hklm")
+        before = self.snapshot(self.path("ro"))
+        _, steps = self.record(frames=2)
+        self.assertDefaults(steps[0], seconds=20, orbit_rate=8)
+        self.assertEqual(self.snapshot(self.path("ro")), before)
+
+        # No registry file anywhere, and nowhere to store one: the default path, unstored.
+        del self.env["VELMORA_REGISTRY_HKCU"]
+        _, steps = self.record(frames=2)
+        self.assertEqual(len(steps), 2)
+        with open(self.path("not-a-folder"), "rb") as f:
+            self.assertEqual(f.read(), b"x")
+
+
+class DamagedAssets(Env):
+    """A build whose Day map is cut off, whose Night map and time font are random bytes, whose
+    detail font lost its last bytes and whose star catalogue lost its first byte: the globe is
+    plain, the HUD texts use the system font, the sky is the random one, and the show is the
+    same. The probes compare one frame of it with the same frame of the normal build."""
+
+    def frame(self, binary):
+        _, steps = self.record(binary=binary, frames=30, size="1280x720", every=30)
+        _, _, rows = read_png_rgb(self.path("frames", "frame-00030.png"))
+        return steps, rows
+
+    @staticmethod
+    def globe_texture(rows):
+        """Colour spread and second differences over a lit patch of the globe."""
+        spread = rough = n = 0
+        for y in range(380, 460, 2):
+            row = rows[y]
+            for x in range(800, 890, 2):
+                a, b, c = row[3 * x:3 * x + 3], row[3 * x + 3:3 * x + 6], row[3 * x + 6:3 * x + 9]
+                spread += max(a) - min(a)
+                rough += sum(abs(a[i] - 2 * b[i] + c[i]) for i in range(3))
+                n += 1
+        return spread / n, rough / n
+
+    @staticmethod
+    def text_box(rows, x0, x1, y0, y1):
+        """Rows and columns of a text: those with several bright pixels (a star has one or two)."""
+        bright = [[x for x in range(x0, x1) if max(rows[y][3 * x:3 * x + 3]) > 150] for y in range(y0, y1)]
+        ys = [y0 + i for i, xs in enumerate(bright) if len(xs) >= 6]
+        xs = [x for line in bright if len(line) >= 6 for x in line]
+        return (ys[-1] - ys[0] + 1, max(xs) - min(xs) + 1) if ys else (0, 0)
+
+    @staticmethod
+    def bluish_stars(rows):
+        """Pixels of the sky left of the globe that are clearly blue: hot catalogue stars."""
+        return sum(1 for row in rows for x in range(0, 330) if row[3 * x + 2] > row[3 * x] + 12 and row[3 * x + 2] > 40)
+
+    @unittest.skipUnless(SAVER_JUNK, "needs the damaged-asset build")
+    def test_each_asset_takes_its_fallback(self):
+        good_steps, good = self.frame(SAVER)
+        junk_steps, junk = self.frame(SAVER_JUNK)
+        self.assertEqual(len(junk_steps), 30)
+        # The show itself does not depend on the assets.
+        self.assertEqual([s["CameraMeridian"] for s in junk_steps], [s["CameraMeridian"] for s in good_steps])
+
+        # Day: the map's colours and coasts, or plain grey shading.
+        good_spread, good_rough = self.globe_texture(good)
+        junk_spread, junk_rough = self.globe_texture(junk)
+        self.assertGreater(good_spread, 15)
+        self.assertGreater(good_rough, 4)
+        self.assertLess(junk_spread, 3, "a plain grey globe")
+        self.assertLess(junk_rough, 2, "smooth shading, no map")
+
+        # TIME_FONT: the clock in the 28-pixel stored face, or in the 12-pixel system font.
+        t = junk_steps[-1]["GLTimeText"]
+        self.assertEqual((t["x"], t["y"]), (good_steps[-1]["GLTimeText"]["x"], good_steps[-1]["GLTimeText"]["y"]))
+        x, y = int(t["x"]), int(t["y"])
+        good_clock = self.text_box(good, x - 10, x + 200, y - 5, y + 40)
+        junk_clock = self.text_box(junk, x - 10, x + 200, y - 5, y + 40)
+        self.assertGreater(good_clock[0], 14)
+        self.assertLess(junk_clock[0], good_clock[0] * 0.75, "clock %s against %s" % (junk_clock, good_clock))
+        self.assertLess(junk_clock[1], good_clock[1] * 0.75)
+
+        # DETAIL_FONT: the banner's face and scale change, its text does not.
+        b = good_steps[-1]["BannerText"]
+        self.assertTrue(b["visible"])
+        self.assertEqual(junk_steps[-1]["BannerText"]["text"], b["text"])
+        bx, by = int(b["x"]), int(b["y"])
+        self.assertNotEqual(self.text_box(junk, bx - 400, bx + 400, by - 5, by + 20),
+                            self.text_box(good, bx - 400, bx + 400, by - 5, by + 20))
+
+        # STAR_FIELD: hot blue stars of the catalogue, or only the white and yellow random ones.
+        self.assertGreater(self.bluish_stars(good), 10)
+        self.assertEqual(self.bluish_stars(junk), 0)
+
+
+@unittest.skipUnless(os.environ.get("DISPLAY"), "needs an X server")
+class Stall(Env):
+    def test_stopped_then_continued_the_show_carries_on(self):
+        trace = self.path("t.jsonl")
+        p = self.start("--window", "--trace", trace)
+        self.assertTrue(wait_for_steps(trace, 30), "the show must start")
+        os.kill(p.pid, signal.SIGSTOP)
+        time.sleep(STALL_SECONDS)
+        os.kill(p.pid, signal.SIGCONT)
+        before = len(read_trace(trace))
+        self.assertTrue(wait_for_steps(trace, before + 60), "steps must follow the stall")
+        self.assertIsNone(p.poll())
+        p.terminate()
+        self.assertEqual(wait_exit(p, 5), 0)
+        steps = read_trace(trace)
+        # The first few steps may carry the first uploads of the pictures; after them, only the
+        # stall is long.
+        long_steps = [i for i, s in enumerate(steps) if i >= 5 and s["deltaTime"] > 0.5]
+        self.assertEqual(len(long_steps), 1, "the stall arrives as one step: %s" % [steps[i]["deltaTime"] for i in long_steps])
+        i = long_steps[0]
+        self.assertGreater(steps[i]["deltaTime"], STALL_SECONDS - 0.2)
+        self.assertLess(steps[i]["deltaTime"], STALL_SECONDS + 2)
+        after = steps[i + 1:]
+        self.assertGreater(len(after), 30)
+        self.assertLess(max(s["deltaTime"] for s in after), 0.25, "normal steps after the stall")
+        for a, b in zip(steps, steps[1:]):
+            self.assertAlmostEqual(b["newTime"] - a["newTime"], b["deltaTime"], places=6)
+        # The tour went on: the camera moved, or the visit's clock ran, after the stall.
+        moved = after[-1]["CameraMeridian"] != after[0]["CameraMeridian"] or after[-1]["SiteTime"] != after[0]["SiteTime"]
+        self.assertTrue(moved, "the show must move after the stall")
+        self.assertTrue(all(0 <= s["CurrentWonder"] <= 20 and 1 <= s["ShowPhase"] <= 4 for s in steps))
+
+
+class XServerGone(Env):
+    """The X server goes away under a running saver: it ends at once, with status 0."""
+
+    def start_xvfb(self):
+        r, w = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "640x480x24", "-nolisten", "tcp"],
+                                pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        self.procs.append(xvfb)
+        number = b""
+        with os.fdopen(r, "rb") as f:
+            while not number.endswith(b"\n"):
+                c = f.read(1)
+                if not c:
+                    break
+                number += c
+        self.assertTrue(number.strip(), "Xvfb must report its display")
+        return xvfb, ":" + number.decode().strip()
+
+    @unittest.skipUnless(shutil.which("Xvfb"), "needs Xvfb")
+    def test_killing_the_server_ends_the_saver_cleanly(self):
+        for mode, sig in (("/s", signal.SIGTERM), ("--window", signal.SIGKILL)):
+            with self.subTest(mode=mode, signal=sig.name):
+                xvfb, display = self.start_xvfb()
+                env = dict(self.env, DISPLAY=display)
+                trace = self.path("t-%s.jsonl" % sig.name)
+                p = self.start("--trace", trace, mode, env=env)
+                self.assertTrue(wait_for_steps(trace, 20), "status %s: %s" % (p.poll(), self.stderr(p)))
+                xvfb.send_signal(sig)
+                xvfb.wait()
+                self.assertEqual(wait_exit(p, 5), 0, "the saver must end with status 0, not by a signal")
+                self.assertFalse([n for n in os.listdir(self.tmp) if n.startswith("core")], "no core dump")
+
+
+@unittest.skipUnless(os.environ.get("DISPLAY"), "needs an X server")
+class HostWindowGone(Env):
+    """The preview pane or the manager's window is destroyed at any moment, start-up included."""
+
+    def host(self):
+        h = subprocess.Popen([HOSTWIN, "200", "150"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.procs.append(h)
+        return h, int(h.stdout.readline())
+
+    def test_destroyed_window_ends_the_saver(self):
+        rng = random.Random(5)
+        for args in (("/p",), ("--window-id",)):
+            for how in ("destroyed", "owner killed"):
+                for delay in (0.0, 0.3, rng.uniform(0.5, 2.0)):
+                    with self.subTest(mode=args[0], how=how, delay=round(delay, 2)):
+                        host, wid = self.host()
+                        p = self.start(*args, str(wid))
+                        time.sleep(delay)
+                        if how == "destroyed":
+                            host.stdin.write("quit\n")
+                            host.stdin.flush()
+                        else:
+                            host.kill()
+                        host.wait()
+                        code = wait_exit(p, 5)
+                        self.assertIsNotNone(code, "the saver must not run on without its window")
+                        err = self.stderr(p)
+                        if code != 0:
+                            # Gone before the saver could embed: a window id that names nothing.
+                            self.assertEqual((code, args[0]), (1, "--window-id"), err)
+                            self.assertIn("does not exist", err)
+
+
+@unittest.skipUnless(os.environ.get("DISPLAY"), "needs an X server")
+class SecondInstance(Env):
+    def test_two_started_together_leave_one(self):
+        for gap in (0.0, 0.05, 0.3):
+            with self.subTest(gap=gap):
+                first = self.start("/s")
+                time.sleep(gap)
+                second = self.start("/s")
+                end, ended = time.time() + 10, []
+                while time.time() < end and not ended:
+                    ended = [p for p in (first, second) if p.poll() is not None]
+                    time.sleep(0.05)
+                self.assertEqual(len(ended), 1, "exactly one of the two must end")
+                self.assertEqual(ended[0].returncode, 0)
+                survivor = second if ended[0] is first else first
+                time.sleep(1.0)
+                self.assertIsNone(survivor.poll(), "the other one keeps running")
+                survivor.terminate()
+                self.assertEqual(wait_exit(survivor, 5), 0)
+
+    def test_preview_runs_beside_a_full_screen_saver(self):
+        full = self.start("/s")
+        time.sleep(0.5)
+        host = subprocess.Popen([HOSTWIN, "160", "120"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.procs.append(host)
+        wid = int(host.stdout.readline())
+        preview = self.start("/p", str(wid))
+        time.sleep(1.5)
+        self.assertIsNone(preview.poll(), "the lock is for full-screen savers only")
+        self.assertIsNone(full.poll())
+        for p in (preview, full):
+            p.terminate()
+            self.assertEqual(wait_exit(p, 5), 0)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
