@@ -92,6 +92,7 @@ int runRecord(AppOptions o) {
         return 1;
     }
     std::string error;
+    StartupPrefetch prefetch(true, o.hiddenExtensions);  // decodes while the GL context starts
     auto ctx = EglOffscreen::create(o.width, o.height, error);
     if (!ctx) {
         std::fprintf(stderr, "velmora3d: %s\n", error.c_str());
@@ -105,7 +106,7 @@ int runRecord(AppOptions o) {
     app.form().noFlash = o.noFlash;
     ShowSettings settings = runSettings(o);
     enterProgramFolder();
-    app.create(false, settings, VELMORA_CAMPAIGN_URL);
+    app.create(false, settings, VELMORA_CAMPAIGN_URL, &prefetch);
     app.resize(o.width, o.width, o.height);
     std::vector<unsigned char> rgb;
     int written = 0;
@@ -163,6 +164,9 @@ private:
 
 int runLive(const AppOptions& o) {
     std::string error;
+    // The show's pictures and font are decoded on another core while the window and GL start.
+    StartupPrefetch prefetch(o.host != AppOptions::Host::None || chooseMode(o.saverArgs).mode == SaverMode::Run,
+                             o.hiddenExtensions);
     auto win = X11Window::open(error);
     if (!win) {
         std::fprintf(stderr, "velmora3d: %s\n", error.c_str());
@@ -220,7 +224,7 @@ int runLive(const AppOptions& o) {
     // The preview reads no settings.
     ShowSettings settings = previewMode ? ShowSettings{} : runSettings(o);
     if (!previewMode) enterProgramFolder();
-    app.create(previewMode, settings, VELMORA_CAMPAIGN_URL);
+    app.create(previewMode, settings, VELMORA_CAMPAIGN_URL, &prefetch);
     app.resize(win->width(), win->width(), win->height());
 
     MonotonicTime time;

@@ -1,6 +1,14 @@
 #include "app/show_app.h"
 
 #include <cstdio>
+#include <exception>
+#include <optional>
+#include <system_error>
+#include <utility>
+#include <vector>
+#ifndef _WIN32
+#include <thread>
+#endif
 
 #include "content/earth_turn.h"
 #include "content/layout.h"
@@ -12,20 +20,93 @@
 
 namespace velmora {
 
+namespace {
+
+// The stand-in for the declared "MS Sans Serif", bold, 12-pixel characters.
+BitmapFont systemFont() { return rasterizeSystemFont("sans-serif", 12, true); }
+
+constexpr MaterialRef kDayMap{MaterialLibraryId::Main, 0};
+constexpr MaterialRef kNightMap{MaterialLibraryId::Main, 1};
+
+}  // namespace
+
+struct StartupPrefetch::Work {
+    bool nightMap = true;
+    std::optional<BitmapFont> font;
+    std::vector<std::pair<MaterialRef, TexturePixels>> pictures;
+    std::exception_ptr error;
+#ifndef _WIN32
+    std::thread thread;
+#endif
+
+    void run() {
+        try {
+            if (auto day = decodeMaterialPicture(embeddedAsset, kDayMap)) pictures.emplace_back(kDayMap, std::move(*day));
+            if (nightMap)
+                if (auto night = decodeMaterialPicture(embeddedAsset, kNightMap))
+                    pictures.emplace_back(kNightMap, std::move(*night));
+            font = systemFont();
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+
+    // Waits for the worker; afterwards everything above belongs to the caller's thread.
+    void finish() {
+#ifndef _WIN32
+        if (thread.joinable()) thread.join();
+#endif
+    }
+};
+
+StartupPrefetch::StartupPrefetch(bool enabled, std::string_view hiddenExtensions) {
+    if (!enabled) return;
+    work_ = std::make_unique<Work>();
+    work_->nightMap = parseGlCaps("GL_ARB_multitexture GL_ARB_texture_env_combine", hiddenExtensions).combinerUsable();
+#ifndef _WIN32
+    try {
+        work_->thread = std::thread([w = work_.get()] { w->run(); });
+    } catch (const std::system_error&) {
+        work_->run();  // no thread to be had: the same work, in line
+    }
+#else
+    work_->run();
+#endif
+}
+
+StartupPrefetch::~StartupPrefetch() {
+    if (work_) work_->finish();
+}
+
 ShowApp::ShowApp(WallClock& clock, GlProcLoader loader, std::string hiddenExtensions) : clock_(clock) {
     renderer_ = std::make_unique<GlRenderer>(embeddedAsset, loader, std::move(hiddenExtensions));
 }
 
 ShowApp::~ShowApp() = default;
 
-void ShowApp::create(bool previewMode, const ShowSettings& settings, const std::string& campaignUrl) {
+void ShowApp::create(bool previewMode, const ShowSettings& settings, const std::string& campaignUrl,
+                     StartupPrefetch* prefetch) {
     form_.state.PreviewMode = previewMode;
     StartupEnv env;
     env.combinerAvailable = renderer_->caps().combinerUsable();
     env.settings = settings;
     env.assets = embeddedAsset;
-    // The stand-in for the declared "MS Sans Serif", bold, 12-pixel characters.
-    env.systemFont = [] { return rasterizeSystemFont("sans-serif", 12, true); };
+    env.systemFont = systemFont;
+    StartupPrefetch::Work* ahead = prefetch ? prefetch->work_.get() : nullptr;
+    if (ahead && !previewMode) {
+        ahead->finish();
+        // Work that failed ahead (out of memory) is simply done again below, as without it.
+        if (ahead->error) ahead->pictures.clear(), ahead->font.reset();
+        for (auto& [ref, pixels] : ahead->pictures) renderer_->adoptPicture(ref, std::move(pixels));
+        ahead->pictures.clear();
+        if (ahead->font)
+            env.systemFont = [ahead] {
+                if (!ahead->font) return systemFont();
+                BitmapFont font = std::move(*ahead->font);
+                ahead->font.reset();
+                return font;
+            };
+    }
     env.localTimeText = clock_.localTimeText();
     env.utc = clock_.utc();
     env.campaignUrl = campaignUrl;

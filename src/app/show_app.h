@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/wall_clock.h"
 #include "content/startup.h"
@@ -9,6 +10,25 @@
 #include "show/show_state.h"
 
 namespace velmora {
+
+// Start-up work that needs neither the window nor GL: the two Earth maps decoded with their
+// mipmaps and the system font rasterised, begun on another core before the window and the GL
+// driver come up (both take a good part of start-up). ShowApp::create takes the results,
+// waiting for what is not finished. Disabled, it does nothing and create works as without it.
+class StartupPrefetch {
+public:
+    // hiddenExtensions as for the renderer: a hidden combiner means the night map is never
+    // drawn, so it is not decoded either.
+    StartupPrefetch(bool enabled, std::string_view hiddenExtensions);
+    ~StartupPrefetch();  // waits for the work still running
+    StartupPrefetch(const StartupPrefetch&) = delete;
+    StartupPrefetch& operator=(const StartupPrefetch&) = delete;
+
+private:
+    friend class ShowApp;
+    struct Work;
+    std::unique_ptr<Work> work_;
+};
 
 // Glue of the main window: start-up, frame step and drawing around one MainForm, the same for
 // the live window and the offscreen recorder.
@@ -20,7 +40,9 @@ public:
     MainForm& form() { return form_; }
     GlRenderer& renderer() { return *renderer_; }
 
-    void create(bool previewMode, const ShowSettings& settings, const std::string& campaignUrl);
+    // The show's start-up; prefetch, when given, supplies what it has decoded ahead.
+    void create(bool previewMode, const ShowSettings& settings, const std::string& campaignUrl,
+                StartupPrefetch* prefetch = nullptr);
     void resize(int formWidth, int width, int height);
     void step(double deltaTime, double newTime);
     void render();

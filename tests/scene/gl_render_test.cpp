@@ -3,11 +3,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#include <GL/gl.h>
 
 #include "core/embedded_assets.h"
 #include "core/numerics.h"
+#include "core/random.h"
 #include "platform/egl/egl_offscreen.h"
 #include "scene/gl/gl_renderer.h"
+#include "scene/image.h"
+#include "scene/materials.h"
 #include "scene/stars.h"
 
 namespace velmora {
@@ -185,6 +191,315 @@ TEST_F(GlRender, SunFlareShowsInViewAndFadesBehindTheGlobe) {
     s.camera.azimuth = -155;
     draw(s, r, 1, 0.02);
     EXPECT_NEAR(s.sunFlare.currentSize, 20, 1e-9) << "grows back at 10 x Size per second";
+}
+
+// Bounding box of the pixels brighter than a threshold, rows top-down; maxX < 0 when none.
+struct Box {
+    int minX = 1 << 30, maxX = -1, minY = 1 << 30, maxY = -1;
+    int width() const { return maxX - minX; }
+};
+
+Box brightBox(const std::vector<unsigned char>& rgb, int threshold = 128) {
+    Box b;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const unsigned char* p = &rgb[(static_cast<std::size_t>(y) * kW + x) * 3];
+            if ((p[0] + p[1] + p[2]) / 3 <= threshold) continue;
+            b.minX = std::min(b.minX, x), b.maxX = std::max(b.maxX, x);
+            b.minY = std::min(b.minY, y), b.maxY = std::max(b.maxY, y);
+        }
+    return b;
+}
+
+TEST_F(GlRender, HudTextIsLaidOutAgainWhenItsTextFontOrAlignmentChanges) {
+    GlRenderer r(embeddedAsset, &EglOffscreen::glProc, "");
+    Scene s = baseScene();
+    s.globeVisible = false;
+    auto detail = parseStoredFont(embeddedAsset("DETAIL_FONT"));
+    auto time = parseStoredFont(embeddedAsset("TIME_FONT"));
+    ASSERT_TRUE(detail && time);
+    BitmapFont font = *detail, other = *time;
+    HudText t;
+    t.font = &font;
+    t.text = "WWW";
+    t.position = {320, 100};
+    s.texts = {t};
+    const auto first = draw(s, r);
+    const Box wide = brightBox(first);
+    ASSERT_GT(wide.width(), 60);
+    EXPECT_EQ(draw(s, r), first) << "an unchanged text draws the same pixels";
+
+    s.texts[0].text = "W";
+    EXPECT_LT(brightBox(draw(s, r)).width(), wide.width() / 2) << "a new text is laid out anew";
+    s.texts[0].text = "WWW";
+    EXPECT_EQ(draw(s, r), first);
+
+    s.texts[0].alignment = TextAlignment::Center;
+    Box centred = brightBox(draw(s, r));
+    EXPECT_NEAR(centred.minX, wide.minX - measureLine(font, "WWW") / 2, 2) << "alignment moves the glyphs";
+    s.texts[0].alignment = TextAlignment::Left;
+
+    // Changed metrics count only with a new generation, as for the glyph texture.
+    font.widths['W'] *= 2;
+    ++font.generation;
+    EXPECT_GT(brightBox(draw(s, r)).width(), wide.width() * 3 / 2) << "new metrics are laid out anew";
+    font = *detail;
+    font.generation = 7;
+    EXPECT_EQ(draw(s, r), first);
+
+    s.texts[0].font = &other;
+    EXPECT_NE(draw(s, r), first) << "another font is laid out anew";
+
+    // A text added later in the list is drawn too, and the earlier ones stay as they were.
+    s.texts[0].font = &font;
+    HudText second = t;
+    second.text = "II";
+    second.position = {100, 300};
+    s.texts.push_back(second);
+    Box both = brightBox(draw(s, r));
+    EXPECT_LE(both.minX, 110);
+    EXPECT_GE(both.maxY, 300);
+}
+
+TEST_F(GlRender, StarsAtTheEdgesOfTheViewAreDrawnAndStarsBehindAreNot) {
+    GlRenderer r(embeddedAsset, &EglOffscreen::glProc, "");
+    Scene s = baseScene();
+    s.globeVisible = false;
+    s.camera.azimuth = 0;
+    s.camera.height = 0;
+    // The camera on +Z looks along -Z with +X right and +Y up: a pixel's direction follows from
+    // the frustum alone, and the sky dome's frame is the world's.
+    const double d = std::max(kW, kH), bias = s.camera.nearPlaneBias;
+    const double hx = bias * kW / (2 * d), hy = bias * kH / (2 * d), n = s.nearPlane();
+    auto starAt = [&](double px, double pyDown) {
+        double x = (2 * px / kW - 1) * hx, y = (1 - 2 * pyDown / kH) * hy;
+        Vec3 dir = Vec3{x, y, -n}.normalized();
+        Star st;
+        st.declination = static_cast<float>(radToDeg(std::asin(dir.z)));
+        st.rightAscension = static_cast<float>(radToDeg(std::atan2(dir.y, dir.x)));
+        st.magnitude = 0;
+        return st;
+    };
+    struct Case {
+        const char* where;
+        double x, y;  // pixel centre, rows top-down
+    };
+    const Case cases[] = {
+        {"left edge", 0.5, 240.5},     {"right edge", kW - 0.5, 100.5}, {"top edge", 320.5, 0.5},
+        {"bottom edge", 200.5, kH - 0.5}, {"top-left corner", 1.5, 1.5},  {"bottom-right corner", kW - 1.5, kH - 1.5},
+        {"centre", 320.5, 240.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        s.sky.stars = {starAt(c.x, c.y)};
+        auto rgb = draw(s, r);
+        EXPECT_GT(lum(rgb, static_cast<int>(c.x), static_cast<int>(c.y)), 60);
+    }
+    // Straight behind the camera: nothing at all.
+    Star behind;
+    behind.declination = 90;
+    behind.magnitude = 0;
+    s.sky.stars = {behind};
+    auto rgb = draw(s, r);
+    EXPECT_EQ(*std::max_element(rgb.begin(), rgb.end()), 0);
+}
+
+TEST(MaterialPicture, IsDecodedBottomRowFirstWithItsGammaAndAWholeMipChain) {
+    auto raw = decodeJpeg(embeddedAsset("Night"));
+    auto night = decodeMaterialPicture(embeddedAsset, {MaterialLibraryId::Main, 1});
+    ASSERT_TRUE(raw && night);
+    ASSERT_EQ(night->width, raw->width);
+    ASSERT_EQ(night->height, raw->height);
+    const auto& base = night->levels[0];
+    const int w = night->width, h = night->height;
+    // GL's first row is the picture's last; each channel goes through the material's gamma.
+    for (int x : {0, 1, w / 2, w - 1}) {
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(base[static_cast<std::size_t>(x) * 4 + c],
+                      applyImageGamma(raw->pixels[(static_cast<std::size_t>(h - 1) * w + x) * 3 + c], 0.65));
+            EXPECT_EQ(base[(static_cast<std::size_t>(h - 1) * w + x) * 4 + c],
+                      applyImageGamma(raw->pixels[static_cast<std::size_t>(x) * 3 + c], 0.65));
+        }
+        EXPECT_EQ(base[static_cast<std::size_t>(x) * 4 + 3], 255);
+    }
+    // 1024 x 512 halves down to 1 x 1: eleven levels, each texel the mean of four, rows first
+    // and halves rounded up.
+    ASSERT_EQ(night->levels.size(), 11u);
+    int lw = w, lh = h;
+    for (std::size_t level = 1; level < night->levels.size(); ++level) {
+        const auto& up = night->levels[level - 1];
+        lw = std::max(1, lw / 2), lh = std::max(1, lh / 2);
+        ASSERT_EQ(night->levels[level].size(), static_cast<std::size_t>(lw) * lh * 4);
+        const int uw = std::max(1, lw * 2);
+        for (int c = 0; c < 4 && lh > 1; ++c) {
+            int lower = (up[static_cast<std::size_t>(c)] + up[4 + static_cast<std::size_t>(c)] + 1) >> 1;
+            int upper = (up[static_cast<std::size_t>(uw) * 4 + c] + up[static_cast<std::size_t>(uw) * 4 + 4 + c] + 1) >> 1;
+            EXPECT_EQ(night->levels[level][static_cast<std::size_t>(c)], (lower + upper + 1) >> 1);
+        }
+    }
+    EXPECT_EQ(night->levels.back().size(), 4u);
+
+    // Nothing to decode: no picture, no such material, bytes that are no JPEG.
+    EXPECT_FALSE(decodeMaterialPicture(embeddedAsset, {MaterialLibraryId::Main, 2}));
+    EXPECT_FALSE(decodeMaterialPicture(embeddedAsset, {MaterialLibraryId::Main, 99}));
+    EXPECT_FALSE(decodeMaterialPicture(embeddedAsset, {MaterialLibraryId::Main, -1}));
+    const std::byte junk[64] = {std::byte{0xFF}, std::byte{0xD8}};
+    auto junkAssets = [&](std::string_view) { return std::span<const std::byte>(junk); };
+    EXPECT_FALSE(decodeMaterialPicture(junkAssets, {MaterialLibraryId::Main, 0}));
+    EXPECT_FALSE(decodeMaterialPicture(AssetSource{}, {MaterialLibraryId::Main, 0}));
+}
+
+TEST_F(GlRender, AnAdoptedPictureIsDrawnInsteadOfTheDecodedOne) {
+    // Without the combiner the globe is the day map times the light: easy to read its colour.
+    GlRenderer r(embeddedAsset, &EglOffscreen::glProc, "GL_ARB_texture_env_combine");
+    Scene s = baseScene();
+    s.earthCombiner = false;
+    setTurnAngle(s, -20);
+    s.camera.azimuth = 0;
+    s.camera.height = 0;
+    auto solid = [](unsigned char r, unsigned char g, unsigned char b) {
+        TexturePixels p;
+        p.width = p.height = 2;
+        p.levels = {std::vector<unsigned char>(16), std::vector<unsigned char>(4)};
+        for (auto& level : p.levels)
+            for (std::size_t i = 0; i < level.size(); i += 4) level[i] = r, level[i + 1] = g, level[i + 2] = b, level[i + 3] = 255;
+        return p;
+    };
+    r.adoptPicture({MaterialLibraryId::Main, 0}, solid(255, 0, 0));
+    auto rgb = draw(s, r);
+    const unsigned char* c = &rgb[(static_cast<std::size_t>(kH / 2) * kW + kW / 2) * 3];
+    EXPECT_GT(c[0], 150);
+    EXPECT_LT(c[1], 10);
+    EXPECT_LT(c[2], 10);
+    // Once drawn, the material keeps its picture.
+    r.adoptPicture({MaterialLibraryId::Main, 0}, solid(0, 255, 0));
+    EXPECT_EQ(draw(s, r), rgb);
+}
+
+TEST_F(GlRender, TheSunRayPictureDrawnAfterTheFirstFrameHasTheSamePattern) {
+    auto advanced = [](std::uint32_t state, int draws) {
+        ProcessRandom g;
+        g.state = state;
+        for (int i = 0; i < draws; ++i) g.next();
+        return g.state;
+    };
+    constexpr std::uint32_t kState = 12345;
+    const int rays = 20 * makeDeclaredScene().sunFlare.resolution;
+
+    // Sun hidden behind the globe in the first frame: the picture waits, the generator does not.
+    processRandom().state = kState;
+    GlRenderer late(embeddedAsset, &EglOffscreen::glProc, "");
+    Scene a = baseScene();
+    a.sunFlare.visible = true;
+    a.camera.azimuth = 180;
+    a.camera.height = 0;
+    late.prepareSunFlare(a);
+    EXPECT_EQ(processRandom().state, advanced(kState, rays));
+    draw(a, late);
+    processRandom().state = 99;  // anything may draw from it meanwhile
+    a.camera.azimuth = -155;
+    late.prepareSunFlare(a);
+    auto lateRgb = draw(a, late, 10, 0.02);
+    EXPECT_EQ(processRandom().state, 99u);
+
+    // The same generator state, with the sun in view from the start: drawn at once.
+    processRandom().state = kState;
+    GlRenderer early(embeddedAsset, &EglOffscreen::glProc, "");
+    Scene b = baseScene();
+    b.sunFlare.visible = true;
+    b.camera.azimuth = -155;
+    b.camera.height = 0;
+    early.prepareSunFlare(b);
+    auto earlyRgb = draw(b, early, 10, 0.02);
+    ASSERT_DOUBLE_EQ(a.sunFlare.currentSize, b.sunFlare.currentSize);
+    EXPECT_EQ(lateRgb, earlyRgb);
+}
+
+TEST_F(GlRender, OurMipmapChainIsTheOneTheDriverWouldBuild) {
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!renderer || !std::strstr(renderer, "llvmpipe")) GTEST_SKIP() << "rounding compared with llvmpipe's";
+    auto day = decodeMaterialPicture(embeddedAsset, {MaterialLibraryId::Main, 0});
+    ASSERT_TRUE(day);
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, day->width, day->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 day->levels[0].data());
+    for (std::size_t level = 1; level < day->levels.size(); ++level) {
+        SCOPED_TRACE(level);
+        std::vector<unsigned char> driver(day->levels[level].size());
+        glGetTexImage(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA, GL_UNSIGNED_BYTE, driver.data());
+        EXPECT_EQ(driver, day->levels[level]);
+    }
+    glDeleteTextures(1, &tex);
+}
+
+TEST_F(GlRender, AStillViewIsDrawnFromItsCopyAndAnyChangeDrawsItAfresh) {
+    auto detail = parseStoredFont(embeddedAsset("DETAIL_FONT"));
+    ASSERT_TRUE(detail);
+    BitmapFont font = *detail;
+    Scene base = baseScene();
+    setTurnAngle(base, -60);
+    base.camera.azimuth = -30;
+    // A few stars beside the globe, in view: directions off the camera's axis.
+    const Vec3 forward = (base.camera.position() * -1.0).normalized();
+    const Vec3 right = forward.cross({0, 1, 0}).normalized(), up = right.cross(forward);
+    for (double a : {-0.5, 0.45, 0.6}) {
+        Vec3 d = (forward + right * a + up * (a / 3)).normalized();
+        Star st;
+        st.declination = static_cast<float>(radToDeg(std::asin(d.z)));
+        st.rightAscension = static_cast<float>(radToDeg(std::atan2(d.y, d.x)));
+        st.magnitude = 1;
+        base.sky.stars.push_back(st);
+    }
+    base.markers = {{{0.0, 0.0, 0.5}, true}, {{0.5, 0.0, 0.0}, false}};
+    HudText t;
+    t.font = &font;
+    t.text = "STILL";
+    t.position = {40, 40};
+    base.texts = {t};
+
+    // What a renderer that has drawn nothing before makes of a scene.
+    auto fresh = [&](Scene s) {
+        GlRenderer r(embeddedAsset, &EglOffscreen::glProc, "");
+        return draw(s, r);
+    };
+    int stars = 0;
+    Scene starsOnly = base;
+    starsOnly.globeVisible = false;
+    starsOnly.texts.clear();
+    for (unsigned char v : fresh(starsOnly)) stars += v > 100;
+    ASSERT_GT(stars, 6) << "the stars are in view";
+    struct Change {
+        const char* what;
+        void (*apply)(Scene&);
+    };
+    const Change changes[] = {
+        {"nothing", [](Scene&) {}},
+        {"the camera orbits", [](Scene& s) { s.camera.orbit(3); }},
+        {"the globe turns", [](Scene& s) { setTurnAngle(s, s.globeTurnAngle + 0.25); }},
+        {"the light", [](Scene& s) { s.light.ambient.r = 0.6f; }},
+        {"a marker shows", [](Scene& s) { s.markers[1].visible = true; }},
+        {"a marker moves", [](Scene& s) { s.markers[0].localPosition.y = 0.1; }},
+        {"the globe hides", [](Scene& s) { s.globeVisible = false; }},
+        {"the blend goes", [](Scene& s) { s.earthCombiner = false; }},
+        {"a star moves", [](Scene& s) { s.sky.stars[1].declination += 2; }},
+        {"the HUD text", [](Scene& s) { s.texts[0].text = "MOVED"; }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        GlRenderer r(embeddedAsset, &EglOffscreen::glProc, "");
+        Scene s = base;
+        const auto first = draw(s, r, 1);
+        // The second frame keeps a copy, the third is drawn from it: the same picture.
+        EXPECT_EQ(draw(s, r, 2), first);
+        c.apply(s);
+        EXPECT_EQ(draw(s, r), fresh(s));
+        EXPECT_EQ(draw(s, r, 2), fresh(s)) << "and from the new copy";
+    }
 }
 
 }  // namespace velmora

@@ -1,0 +1,138 @@
+// The main window's glue: start-up with the pictures and the font prepared ahead on another
+// thread must give the very show that start-up gives without it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include <GL/gl.h>
+
+#include "app/show_app.h"
+#include "core/random.h"
+#include "platform/egl/egl_offscreen.h"
+
+// Every operator new of this test program is counted while counting is on: the GL driver and
+// Xlib allocate with malloc, so what is counted in a steady frame loop is the show's own.
+namespace {
+std::atomic<bool> gCounting{false};
+std::atomic<long> gNews{0};
+void* counted(std::size_t n) {
+    if (gCounting) ++gNews;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t n) { return counted(n); }
+void* operator new[](std::size_t n) { return counted(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return counted(n);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace velmora {
+
+namespace {
+
+constexpr int kW = 640, kH = 360;
+
+struct FirstFrame {
+    std::vector<unsigned char> rgb;
+    BitmapFont systemFont;
+};
+
+FirstFrame startAndDraw(StartupPrefetch* prefetch) {
+    processRandom().state = 0;  // the process generator as a fresh process has it
+    SimulatedWallClock clock(1710936000);  // 2024-03-20 12:00:00 UTC
+    ShowApp app(clock, &EglOffscreen::glProc, "");
+    app.create(false, ShowSettings{}, "https://velmora.example/", prefetch);
+    app.resize(kW, kW, kH);
+    // Two frames: the second one draws the sun's ray picture that the first one leaves out.
+    for (int k = 1; k <= 2; ++k) {
+        clock.setElapsed(k * 0.02);
+        app.step(0.02, k * 0.02);
+        app.render();
+    }
+    FirstFrame f;
+    f.systemFont = app.form().GLStoredBitmapFont4;
+    return f;
+}
+
+}  // namespace
+
+TEST(ShowApp, StartsTheSameShowWithThePrefetchAsWithout) {
+    std::string error;
+    auto ctx = EglOffscreen::create(kW, kH, error);
+    if (!ctx) GTEST_SKIP() << error;
+
+    FirstFrame plain = startAndDraw(nullptr);
+    ctx->readPixels(plain.rgb);
+    StartupPrefetch prefetch(true, "");
+    FirstFrame ahead = startAndDraw(&prefetch);
+    ctx->readPixels(ahead.rgb);
+
+    ASSERT_GT(ahead.systemFont.glyphs.width, 0) << "the prefetched system font has its glyphs";
+    EXPECT_EQ(ahead.systemFont.glyphs.coverage, plain.systemFont.glyphs.coverage);
+    EXPECT_EQ(ahead.systemFont.widths, plain.systemFont.widths);
+    EXPECT_EQ(ahead.rgb, plain.rgb) << "the same frame, maps and font included";
+
+    // A disabled prefetch changes nothing either.
+    StartupPrefetch off(false, "");
+    FirstFrame none = startAndDraw(&off);
+    ctx->readPixels(none.rgb);
+    EXPECT_EQ(none.rgb, plain.rgb);
+}
+
+TEST(ShowApp, FramesBetweenTheShowsEventsAllocateNothing) {
+    constexpr int kSmallW = 160, kSmallH = 90;  // the pixels do not matter here, only the calls
+    std::string error;
+    auto ctx = EglOffscreen::create(kSmallW, kSmallH, error);
+    if (!ctx) GTEST_SKIP() << error;
+    processRandom().state = 0;
+    SimulatedWallClock clock(1710936000);
+    ShowApp app(clock, &EglOffscreen::glProc, "");
+    app.create(false, ShowSettings{}, "https://velmora.example/");
+    app.resize(kSmallW, kSmallW, kSmallH);
+    long frame = 0;
+    auto step = [&] {
+        ++frame;
+        clock.setElapsed(frame / 60.0);
+        app.step(1.0 / 60, frame / 60.0);
+        app.render();
+    };
+    // One visit first: orbit, arrival and callout bring every drawing state of a visit, and
+    // the driver compiles their shaders (with C++ allocations of its own).
+    while (frame < 16 * 60) step();
+    // Then every second in which the show stays in one phase at one site must allocate nothing;
+    // a new phase or site may (its texts are made, its pictures decoded when first drawn).
+    int checked = 0;
+    for (int second = 0; second < 12; ++second) {
+        const ShowState& st = app.form().state;
+        const int phase = st.ShowPhase, site = st.CurrentWonder;
+        bool steady = true;
+        gNews = 0;
+        gCounting = true;
+        for (int k = 0; k < 60; ++k) {
+            step();
+            steady = steady && st.ShowPhase == phase && st.CurrentWonder == site;
+        }
+        gCounting = false;
+        if (!steady) continue;
+        ++checked;
+        EXPECT_EQ(gNews.load(), 0) << "second " << second << " of the checked run, phase " << phase;
+    }
+    EXPECT_GE(checked, 6) << "enough steady seconds to judge";
+}
+
+}  // namespace velmora
