@@ -99,13 +99,15 @@ bool X11Window::create(int width, int height, std::string& error) {
     m.cmap = XCreateColormap(m.dpy, root, m.vi->visual, AllocNone);
     XSetWindowAttributes swa{};
     swa.colormap = m.cmap;
-    swa.background_pixel = BlackPixel(m.dpy, m.screen);
+    // No background: the server would fill the whole screen before our first frame covers it
+    // anyway, and on a large screen that fill holds up the map by tens of milliseconds.
+    swa.background_pixmap = None;
     swa.border_pixel = 0;
     swa.event_mask = StructureNotifyMask | KeyPressMask | PointerMotionMask | ButtonPressMask | ExposureMask;
     width_ = width;
     height_ = height;
     m.win = XCreateWindow(m.dpy, root, 0, 0, width, height, 0, m.vi->depth, InputOutput, m.vi->visual,
-                          CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &swa);
+                          CWColormap | CWBackPixmap | CWBorderPixel | CWEventMask, &swa);
     gDrawable = m.win;
     m.wmDelete = XInternAtom(m.dpy, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(m.dpy, m.win, &m.wmDelete, 1);
