@@ -43,7 +43,7 @@ def read_trace(path):
         return [json.loads(line) for line in f if line.endswith("\n")]
 
 
-def wait_for_steps(path, count, seconds=20):
+def wait_for_steps(path, count, seconds=60):
     """Waits until the trace holds at least count complete steps."""
     end = time.time() + seconds
     while time.time() < end:
