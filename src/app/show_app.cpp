@@ -215,14 +215,16 @@ void ShowApp::writeTrace(double deltaTime, double newTime) {
     textInfo("DescriptionText", f.hud.DescriptionText);
     textInfo("CaptionText", f.hud.CaptionText);
     o += "\"labels\":[";
+    bool firstLabel = true;
     for (int i = 0; i < 7; ++i) {
         const MeridianLabel& l = st.MeridianLabels[i];
         if (l.LabelText < 0) continue;
         const HudText& t = f.text(l.LabelText);
         std::snprintf(buf, sizeof buf, "%s{\"site\":%d,\"visible\":%s,\"alpha\":%.9g,\"x\":%.9g,\"y\":%.9g}",
-                      i ? "," : "", l.SiteIndex, t.visible ? "true" : "false", t.modulate.a, t.position.x,
+                      firstLabel ? "" : ",", l.SiteIndex, t.visible ? "true" : "false", t.modulate.a, t.position.x,
                       t.position.y);
         o += buf;
+        firstLabel = false;
     }
     o += "],\"markers\":[";
     bool first = true;

@@ -39,8 +39,11 @@ def digest(path):
 
 def read_trace(path):
     """The complete steps of a trace (a line still being written is left out)."""
-    with open(path) as f:
-        return [json.loads(line) for line in f if line.endswith("\n")]
+    # One read: iterating over a growing file can return a line's head at the end of one
+    # read and its tail as a "line" of its own from the next.
+    with open(path, "rb") as f:
+        lines = f.read().decode().split("\n")
+    return [json.loads(line) for line in lines[:-1]]
 
 
 def wait_for_steps(path, count, seconds=60):
