@@ -715,13 +715,7 @@ struct GlRenderer::Impl {
         double r = f.currentSize;
         if (r <= 0 || !inView) return;
 
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glLoadIdentity();
-        glOrtho(0, s.viewWidth, 0, s.viewHeight, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
+        pushPixelSpace(s);
         glTranslated(p.x, p.y, 0);
         glDisable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
@@ -757,10 +751,7 @@ struct GlRenderer::Impl {
         }
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
-        glPopMatrix();
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
+        popPixelSpace();
     }
 
     // Whether the flare can be drawn at all this frame: in view, and either clear of the
@@ -830,6 +821,24 @@ struct GlRenderer::Impl {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, side, side, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    }
+
+    // Window pixels with the origin at the bottom left, both matrices kept for popPixelSpace.
+    static void pushPixelSpace(const Scene& s) {
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glOrtho(0, s.viewWidth, 0, s.viewHeight, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+    }
+
+    static void popPixelSpace() {
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
     }
 
     void beginPixels(const Scene& s, bool yDown) {
@@ -1043,13 +1052,7 @@ struct GlRenderer::Impl {
     }
 
     void drawBackdrop(const Scene& s) {
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glLoadIdentity();
-        glOrtho(0, s.viewWidth, 0, s.viewHeight, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
+        pushPixelSpace(s);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_LIGHTING);
         glDisable(GL_CULL_FACE);
@@ -1068,10 +1071,7 @@ struct GlRenderer::Impl {
         glEnd();
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
         glDisable(GL_TEXTURE_2D);
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
+        popPixelSpace();
     }
 
     void drawScene3d(Scene& s) {
