@@ -1,13 +1,13 @@
 """End-to-end tests of velmora3d's screen-saver modes on a real X server (run under Xvfb)."""
 import json
 import os
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
-import zlib
+
+from saver_testlib import read_png_rgb, wait_exit
 
 SAVER = os.environ.get("VELMORA3D")
 HOSTWIN = os.environ.get("VELMORA_HOSTWIN")
@@ -15,13 +15,6 @@ HOSTWIN = os.environ.get("VELMORA_HOSTWIN")
 
 def sh(*args, check=True, timeout=10):
     return subprocess.run(args, capture_output=True, text=True, check=check, timeout=timeout).stdout.strip()
-
-
-def wait_exit(proc, seconds):
-    try:
-        return proc.wait(timeout=seconds)
-    except subprocess.TimeoutExpired:
-        return None
 
 
 def saver_windows():
@@ -48,47 +41,6 @@ def geometry(win):
             if line.startswith(key + ":"):
                 vals[key] = int(line.split(":")[1])
     return vals
-
-
-def read_png_rgb(path):
-    """Minimal PNG reader for the 8-bit RGB files the recorder writes."""
-    with open(path, "rb") as f:
-        data = f.read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n"
-    pos, idat, width, height = 8, b"", 0, 0
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        chunk = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", chunk[:10])
-            assert depth == 8 and colour == 2
-        elif kind == b"IDAT":
-            idat += chunk
-        pos += 12 + length
-    raw = zlib.decompress(idat)
-    stride = width * 3
-    rows, prev = [], bytearray(stride)
-    for y in range(height):
-        f = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - 3] if i >= 3 else 0
-            b = prev[i]
-            c = prev[i - 3] if i >= 3 else 0
-            if f == 1:
-                line[i] = (line[i] + a) & 255
-            elif f == 2:
-                line[i] = (line[i] + b) & 255
-            elif f == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif f == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                pr = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
-                line[i] = (line[i] + pr) & 255
-        rows.append(bytes(line))
-        prev = line
-    return width, height, rows
 
 
 def brightness(rows, x0, x1, y0, y1):

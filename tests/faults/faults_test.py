@@ -11,25 +11,20 @@ import random
 import shutil
 import signal
 import stat
-import struct
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from saver_testlib import read_png_rgb, wait_exit  # noqa: E402
 
 SAVER = os.environ.get("VELMORA3D")
 SAVER_JUNK = os.environ.get("VELMORA3D_JUNK")
 HOSTWIN = os.environ.get("VELMORA_HOSTWIN")
 STALL_SECONDS = float(os.environ.get("VELMORA_STALL_SECONDS", "3"))
 REG_KEY = "SOFTWARE\\velmora\\Zuruzod"
-
-
-def wait_exit(proc, seconds):
-    try:
-        return proc.wait(timeout=seconds)
-    except subprocess.TimeoutExpired:
-        return None
 
 
 def digest(path):
@@ -54,42 +49,6 @@ def wait_for_steps(path, count, seconds=60):
             return True
         time.sleep(0.05)
     return False
-
-
-def read_png_rgb(path):
-    """Rows of (r, g, b) bytes of the 8-bit RGB PNGs the recorder writes."""
-    with open(path, "rb") as f:
-        data = f.read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n"
-    pos, idat, width, height = 8, b"", 0, 0
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        chunk = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height = struct.unpack(">II", chunk[:8])
-        elif kind == b"IDAT":
-            idat += chunk
-        pos += 12 + length
-    raw, stride, rows, prev = zlib.decompress(idat), width * 3, [], bytearray(width * 3)
-    for y in range(height):
-        f = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - 3] if i >= 3 else 0
-            b, c = prev[i], (prev[i - 3] if i >= 3 else 0)
-            if f == 1:
-                line[i] = (line[i] + a) & 255
-            elif f == 2:
-                line[i] = (line[i] + b) & 255
-            elif f == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif f == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else (b if pb <= pc else c))) & 255
-        rows.append(bytes(line))
-        prev = line
-    return width, height, rows
 
 
 def registry_text(values):
