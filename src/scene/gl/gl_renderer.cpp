@@ -991,10 +991,7 @@ struct GlRenderer::Impl {
                 }
             }
         }
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
+        popPixelSpace();
         glPopAttrib();
     }
 
