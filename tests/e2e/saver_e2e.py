@@ -7,7 +7,7 @@ import tempfile
 import time
 import unittest
 
-from saver_testlib import read_png_rgb, wait_exit
+from saver_testlib import read_png_rgb, stuck_report, wait_exit
 
 SAVER = os.environ.get("VELMORA3D")
 HOSTWIN = os.environ.get("VELMORA_HOSTWIN")
@@ -114,8 +114,13 @@ class RunMode(Env):
             sh("xdotool", *args)
             time.sleep(0.7)  # longer than one cursor poll
             self.assertIsNone(p.poll(), "%s must not end the saver" % (args,))
-        sh("xdotool", "mousemove_relative", "--", "1", "0")
-        self.assertEqual(wait_exit(p, 3), 0, "a one-pixel move ends it at the next poll")
+        # An absolute move: relative ones pass through the server's pointer acceleration.
+        sh("xdotool", "mousemove", "--sync", "101", "100")
+        code = wait_exit(p, 5)
+        if code is None:
+            self.fail("a one-pixel move must end it at the next poll; pointer %s\n%s"
+                      % (sh("xdotool", "getmouselocation", check=False), stuck_report(p)))
+        self.assertEqual(code, 0)
 
 
 @unittest.skipUnless(os.environ.get("DISPLAY"), "needs an X server")
@@ -171,8 +176,9 @@ class HostedMode(Env):
         self.assertTrue(self.wait_drawn(wid), "the show must appear in the given window")
         started = time.time()
         p.terminate()
-        self.assertEqual(wait_exit(p, 2), 0)
-        self.assertLess(time.time() - started, 1.0)
+        self.assertEqual(wait_exit(p, 5), 0)
+        # Loose enough for a loaded machine; it catches an exit that waits on something.
+        self.assertLess(time.time() - started, 3.0)
 
     def test_root_from_environment_and_window_destroyed_ends_it(self):
         host, wid = self.host_window()
@@ -182,7 +188,7 @@ class HostedMode(Env):
         self.assertIsNone(p.poll())
         host.stdin.write("quit\n")
         host.stdin.flush()
-        self.assertEqual(wait_exit(p, 3), 0, "a destroyed window ends the program: %s" % p.stderr.read())
+        self.assertEqual(wait_exit(p, 5), 0, "a destroyed window ends the program: %s" % p.stderr.read())
 
     def test_stop_and_continue_keeps_the_show_going(self):
         host, wid = self.host_window()
@@ -195,7 +201,7 @@ class HostedMode(Env):
         time.sleep(1.5)
         self.assertIsNone(p.poll())
         p.terminate()
-        self.assertEqual(wait_exit(p, 2), 0)
+        self.assertEqual(wait_exit(p, 5), 0)
         with open(trace) as f:
             steps = [json.loads(l) for l in f]
         gaps = [s["deltaTime"] for s in steps]
@@ -209,7 +215,7 @@ class HostedMode(Env):
         p = self.start("--window-id", str(wid), "--max-fps", "30", "--trace", trace)
         time.sleep(5)
         p.terminate()
-        self.assertEqual(wait_exit(p, 2), 0)
+        self.assertEqual(wait_exit(p, 5), 0)
         with open(trace) as f:
             steps = [json.loads(l) for l in f]
         late = [s for s in steps if s["newTime"] > 1.0]

@@ -11,6 +11,23 @@ def wait_exit(proc, seconds):
         return None
 
 
+def stuck_report(proc):
+    """What a saver that did not end was doing: its thread stacks and what it printed, for the failure message."""
+    try:
+        stacks = subprocess.run(["gdb", "-batch", "-p", str(proc.pid), "-ex", "thread apply all bt 15"],
+                                capture_output=True, text=True, timeout=60).stdout
+    except (OSError, subprocess.TimeoutExpired):
+        stacks = "(no backtrace)"
+    proc.kill()
+    try:
+        _, err = proc.communicate(timeout=10)
+    except subprocess.TimeoutExpired:
+        err = b""
+    if isinstance(err, bytes):
+        err = err.decode(errors="replace")
+    return "stderr:\n%s\nstacks:\n%s" % (err[-3000:], "\n".join(l for l in stacks.splitlines() if l.startswith(("#", "Thread")))[-6000:])
+
+
 def read_png_rgb(path):
     """Rows of (r, g, b) bytes of the 8-bit RGB PNGs the recorder writes: (width, height, rows)."""
     with open(path, "rb") as f:
