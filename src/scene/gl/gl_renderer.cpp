@@ -27,7 +27,7 @@
 
 namespace velmora {
 
-GlCaps parseGlCaps(std::string_view extensions, std::string_view hidden) {
+GlCaps parseGlCaps(std::string_view extensions, std::string_view hidden, std::string_view renderer) {
     auto has = [&](std::string_view name) {
         auto listed = [&](std::string_view list) {
             std::size_t pos = 0;
@@ -44,7 +44,14 @@ GlCaps parseGlCaps(std::string_view extensions, std::string_view hidden) {
     GlCaps c;
     c.multitexture = has("GL_ARB_multitexture");
     c.textureEnvCombine = has("GL_ARB_texture_env_combine");
-    c.anisotropic = has("GL_EXT_texture_filter_anisotropic");
+    // Mesa's software rasterisers filter anisotropically with an elliptical average whose
+    // footprint has no bound: where a globe triangle at the limb turns nearly edge-on, a single
+    // frame can take seconds, and the show freezes and stops answering input. They get plain
+    // trilinear filtering, which costs them nothing in look at the globe's sizes.
+    const bool software = renderer.find("llvmpipe") != std::string_view::npos ||
+                          renderer.find("softpipe") != std::string_view::npos ||
+                          renderer.find("Software Rasterizer") != std::string_view::npos;
+    c.anisotropic = has("GL_EXT_texture_filter_anisotropic") && !software;
     return c;
 }
 
@@ -258,7 +265,8 @@ struct GlRenderer::Impl {
 
     void init(GlProcLoader loader) {
         const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-        caps = parseGlCaps(ext ? ext : "", hidden);
+        const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        caps = parseGlCaps(ext ? ext : "", hidden, renderer ? renderer : "");
         if (caps.multitexture && loader) {
             activeTexture = reinterpret_cast<ActiveTextureFn>(loader("glActiveTextureARB"));
             multiTexCoord2f = reinterpret_cast<MultiTexCoord2fFn>(loader("glMultiTexCoord2fARB"));

@@ -13,7 +13,8 @@
 namespace velmora {
 
 // What the driver offers, read from its extension string. A name listed in the hidden set is
-// treated as absent, so users and tests can force the fallbacks.
+// treated as absent, so users and tests can force the fallbacks. Anisotropic filtering counts
+// only on graphics hardware: a software rasteriser (named by its renderer string) gets none.
 struct GlCaps {
     bool multitexture = false;
     bool textureEnvCombine = false;
@@ -22,7 +23,7 @@ struct GlCaps {
     bool combinerUsable() const { return multitexture && textureEnvCombine; }
 };
 
-GlCaps parseGlCaps(std::string_view extensions, std::string_view hidden);
+GlCaps parseGlCaps(std::string_view extensions, std::string_view hidden, std::string_view renderer = {});
 
 using AssetSource = std::function<std::span<const std::byte>(std::string_view)>;
 using GlProcLoader = void* (*)(const char*);
