@@ -67,15 +67,16 @@ def peak_rss_mib(pid):
 
 
 def read_counter(path):
-    """(swaps, first_ns, last_ns, allocations, on the swapping thread, C++ ones there) or None."""
+    """(swaps, first_ns, last_ns, allocations, on the swapping thread, C++ ones there,
+    longest gap between two swaps in ns) or None."""
     try:
         with open(path) as f:
             parts = f.read().split()
     except FileNotFoundError:
         return None
-    if len(parts) < 6:
+    if len(parts) < 7:
         return None
-    return tuple(int(p) for p in parts[:6])
+    return tuple(int(p) for p in parts[:7])
 
 
 class Xvfb:
@@ -181,6 +182,8 @@ def measure_live(name, argv, env, xvfb, scratch, warmup, seconds):
         "allocs": (b[3] - a[3]) / frames,
         "allocs_draw_thread": (b[4] - a[4]) / frames,
         "cxx_allocs_draw_thread": (b[5] - a[5]) / frames,
+        # From the first frame to the end of the measurement: a freeze counts wherever it falls.
+        "longest_frame_ms": b[6] / 1e6,
         "frames": frames,
         "seconds": span,
     }
@@ -232,6 +235,7 @@ FIGURES = [
     ("cpu_ms_cheapest", "  in the cheapest half-seconds (10th pct)", "lower", None, "{:.1f}"),
     ("cpu_ms_dearest", "  in the dearest half-seconds (90th pct)", "lower", None, "{:.1f}"),
     ("startup_ms", "start-up to first frame, ms", "lower", 0.5, "{:.0f}"),
+    ("longest_frame_ms", "longest frame after the first, ms", "lower", None, "{:.0f}"),
     ("rss_mib", "peak resident memory, MiB", "lower", 1.0, "{:.1f}"),
     ("xserver_ms", "X server CPU ms per frame", "lower", None, "{:.1f}"),
     ("cxx_allocs_draw_thread", "C++ allocations per frame, drawing thread", "lower", None, "{:.2f}"),

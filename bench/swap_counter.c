@@ -24,7 +24,7 @@ typedef unsigned (*EglSwapFn)(void *, void *);
 typedef void *(*GetProcFn)(const char *);
 
 static int counterFd = -2;
-static unsigned long long swaps, firstNs, lastNs;
+static unsigned long long swaps, firstNs, lastNs, longestNs;  /* longest gap between two swaps */
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
 
 /* Relaxed atomics: the figures are read once per swap, exact ordering does not matter. */
@@ -126,14 +126,15 @@ static void countSwap(void) {
         counterFd = path ? open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
     }
     if (!swaps) firstNs = t;
+    else if (t - lastNs > longestNs) longestNs = t - lastNs;
     ++swaps;
     lastNs = t;
     if (counterFd >= 0) {
-        char line[136];
-        int n = snprintf(line, sizeof line, "%20llu %20llu %20llu %20llu %20llu %20llu\n", swaps, firstNs, lastNs,
+        char line[160];
+        int n = snprintf(line, sizeof line, "%20llu %20llu %20llu %20llu %20llu %20llu %20llu\n", swaps, firstNs, lastNs,
                          __atomic_load_n(&allocations, __ATOMIC_RELAXED),
                          __atomic_load_n(&swapThreadAllocations, __ATOMIC_RELAXED),
-                         __atomic_load_n(&swapThreadCxxAllocations, __ATOMIC_RELAXED));
+                         __atomic_load_n(&swapThreadCxxAllocations, __ATOMIC_RELAXED), longestNs);
         if (n > 0 && pwrite(counterFd, line, (size_t)n, 0) != n) {
             /* A full disk only loses the count; the program keeps drawing. */
         }
