@@ -7,7 +7,7 @@ import tempfile
 import time
 import unittest
 
-from saver_testlib import read_png_rgb, stuck_report, wait_exit
+from saver_testlib import end_processes, private_env, read_png_rgb, stuck_report, wait_exit
 
 SAVER = os.environ.get("VELMORA3D")
 HOSTWIN = os.environ.get("VELMORA_HOSTWIN")
@@ -56,22 +56,11 @@ def brightness(rows, x0, x1, y0, y1):
 class Env(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
-        self.env = dict(os.environ)
-        # Each test gets its own runtime folder, so the single-instance lock is its own.
-        self.env["XDG_RUNTIME_DIR"] = self.tmp.name
-        self.env["XDG_CONFIG_HOME"] = os.path.join(self.tmp.name, "config")
-        self.env["VELMORA_REGISTRY_HKLM"] = os.path.join(self.tmp.name, "hklm")
-        self.env["VELMORA_REGISTRY_HKCU"] = os.path.join(self.tmp.name, "hkcu")
+        self.env = private_env(self.tmp.name, self.tmp.name)
         self.procs = []
 
     def tearDown(self):
-        for p in self.procs:
-            if p.poll() is None:
-                p.kill()
-                p.wait()
-            for pipe in (p.stdin, p.stdout, p.stderr):
-                if pipe:
-                    pipe.close()
+        end_processes(self.procs)
         self.tmp.cleanup()
 
     def start(self, *args):

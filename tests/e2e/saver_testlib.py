@@ -1,7 +1,30 @@
 """Helpers shared by the saver's end-to-end and fault tests."""
+import os
 import struct
 import subprocess
 import zlib
+
+
+def private_env(runtime_dir, root):
+    """The environment with a runtime folder (so the single-instance lock is the test's own),
+    a configuration folder and both registry files of the test's own."""
+    env = dict(os.environ)
+    env["XDG_RUNTIME_DIR"] = runtime_dir
+    env["XDG_CONFIG_HOME"] = os.path.join(root, "config")
+    env["VELMORA_REGISTRY_HKLM"] = os.path.join(root, "hklm")
+    env["VELMORA_REGISTRY_HKCU"] = os.path.join(root, "hkcu")
+    return env
+
+
+def end_processes(procs):
+    """Kills what a test left running and closes its pipes."""
+    for p in procs:
+        if p.poll() is None:
+            p.kill()
+            p.wait()
+        for pipe in (p.stdin, p.stdout, p.stderr):
+            if pipe:
+                pipe.close()
 
 
 def wait_exit(proc, seconds):

@@ -18,7 +18,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from saver_testlib import read_png_rgb, wait_exit  # noqa: E402
+from saver_testlib import end_processes, private_env, read_png_rgb, wait_exit  # noqa: E402
 
 SAVER = os.environ.get("VELMORA3D")
 SAVER_JUNK = os.environ.get("VELMORA3D_JUNK")
@@ -64,22 +64,12 @@ class Env(unittest.TestCase):
 
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix="velmora-faults-")
-        self.env = dict(os.environ)
-        self.env["XDG_RUNTIME_DIR"] = self.path("run")
-        self.env["XDG_CONFIG_HOME"] = self.path("config")
-        self.env["VELMORA_REGISTRY_HKLM"] = self.path("hklm")
-        self.env["VELMORA_REGISTRY_HKCU"] = self.path("hkcu")
+        self.env = private_env(self.path("run"), self.tmp)
         os.makedirs(self.path("run"), mode=0o700)
         self.procs = []
 
     def tearDown(self):
-        for p in self.procs:
-            if p.poll() is None:
-                p.kill()
-                p.wait()
-            for stream in (p.stdin, p.stdout, p.stderr):
-                if stream:
-                    stream.close()
+        end_processes(self.procs)
         for root, dirs, _ in os.walk(self.tmp):
             for d in dirs:
                 os.chmod(os.path.join(root, d), 0o700)
