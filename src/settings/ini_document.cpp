@@ -225,7 +225,9 @@ bool IniDocument::setString(std::string_view section, std::string_view key, std:
     }
 
     if (!lines_.empty() && lines_.back().eol.empty()) lines_.back().eol = breakAfter(lines_.back().text, nl);
-    lines_.push_back(Line{"[" + std::string(sec) + "]", nl});
+    std::string header = "[";
+    header.append(sec).append("]");
+    lines_.push_back(Line{std::move(header), nl});
     lines_.push_back(std::move(entry));
     return true;
 }
