@@ -1,18 +1,99 @@
-/* Test helper: a plain Windows window that stands for the display settings' preview pane.
- * Prints "hwnd <n>", then reports on standard output what the saver does inside it:
+/* Test helper: a plain Windows window that stands for the display settings' preview pane and
+ * for the settings page that opens a saver's dialog.
+ *   velmora_win32_host_window.exe [WIDTH HEIGHT [X Y]]
+ * Prints "hwnd <n>", then reports on standard output what the saver does with it:
  * "child <class> <x> <y> <width> <height> <visible>" when a child window appears and
- * "children 0" when it goes. A line "destroy" on standard input, or its end, destroys the window
- * and ends the helper. Wine keeps GL child windows off-screen, so the child is checked from
- * here rather than by screenshot. */
+ * "children 0" when it goes; "enabled <0|1>" when the window is disabled or enabled again;
+ * "owned <hwnd> <x> <y> <width> <height>" when a window it owns is shown, "owned 0" when none is.
+ * Commands on standard input: "layout" prints the controls of the saver's settings dialog
+ * (below); "destroy",
+ * or the input's end, destroys the window and ends the helper. Wine keeps GL child windows
+ * off-screen, so the child is checked from here rather than by screenshot. */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>
 
 #define WM_DESTROY_REQUEST (WM_APP + 1)
+#define WM_LAYOUT_REQUEST (WM_APP + 2)
 
 static HWND g_host;
 static HWND g_child;
 static int g_visible = -1;
+static int g_enabled = -1;
+static HWND g_owned;
+
+static BOOL CALLBACK findOwned(HWND hwnd, LPARAM out) {
+    if (GetWindow(hwnd, GW_OWNER) == g_host && IsWindowVisible(hwnd)) {
+        *(HWND*)out = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+static void watchOwner(void) {
+    HWND owned = NULL;
+    int enabled = IsWindowEnabled(g_host) ? 1 : 0;
+    if (enabled != g_enabled) {
+        printf("enabled %d\n", enabled);
+        fflush(stdout);
+        g_enabled = enabled;
+    }
+    EnumWindows(findOwned, (LPARAM)&owned);
+    if (owned != g_owned) {
+        RECT r = {0, 0, 0, 0};
+        if (owned) {
+            GetWindowRect(owned, &r);
+            printf("owned %llu %ld %ld %ld %ld\n", (unsigned long long)(ULONG_PTR)owned, r.left, r.top,
+                   r.right - r.left, r.bottom - r.top);
+        } else {
+            printf("owned 0\n");
+        }
+        fflush(stdout);
+        g_owned = owned;
+    }
+}
+
+/* "ctl <id> <class> <left> <top> <right> <bottom> <text width>" for each control of a dialog, in
+ * its client coordinates, the text measured in the shell dialog font at the screen's DPI; then
+ * "client <width> <height> <dpi>" and "end". */
+static BOOL CALLBACK printControl(HWND ctl, LPARAM dlgParam) {
+    HWND dlg = (HWND)dlgParam;
+    char cls[64] = "", text[256] = "";
+    RECT r;
+    SIZE size = {0, 0};
+    HDC dc;
+    HFONT font;
+    HGDIOBJ old;
+    if (GetParent(ctl) != dlg) return TRUE;
+    dc = GetDC(NULL);
+    font = CreateFontA(-MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                       DEFAULT_CHARSET, 0, 0, 0, 0, "MS Shell Dlg 2");
+    old = SelectObject(dc, font);
+    GetClassNameA(ctl, cls, sizeof cls);
+    GetWindowTextA(ctl, text, sizeof text);
+    GetTextExtentPoint32A(dc, text, (int)strlen(text), &size);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    ReleaseDC(NULL, dc);
+    GetWindowRect(ctl, &r);
+    MapWindowPoints(NULL, dlg, (POINT*)&r, 2);
+    printf("ctl %d %s %ld %ld %ld %ld %ld\n", GetDlgCtrlID(ctl), cls, r.left, r.top, r.right, r.bottom,
+           text[0] ? size.cx : 0);
+    return TRUE;
+}
+
+static void printLayout(HWND dlg) {
+    RECT client = {0, 0, 0, 0};
+    HDC dc = GetDC(NULL);
+    int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(NULL, dc);
+    if (IsWindow(dlg)) {
+        EnumChildWindows(dlg, printControl, (LPARAM)dlg);
+        GetClientRect(dlg, &client);
+    }
+    printf("client %ld %ld %d\nend\n", client.right, client.bottom, dpi);
+    fflush(stdout);
+}
 
 static BOOL CALLBACK firstChild(HWND hwnd, LPARAM out) {
     *(HWND*)out = hwnd;
@@ -47,6 +128,10 @@ static LRESULT CALLBACK hostProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         case WM_TIMER:
             watchChildren();
+            watchOwner();
+            return 0;
+        case WM_LAYOUT_REQUEST:
+            printLayout((HWND)lp);
             return 0;
         case WM_DESTROY_REQUEST:
             DestroyWindow(hwnd);
@@ -64,8 +149,11 @@ static LRESULT CALLBACK hostProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 static DWORD WINAPI readCommands(LPVOID unused) {
     char line[64];
     (void)unused;
-    while (fgets(line, sizeof line, stdin))
+    while (fgets(line, sizeof line, stdin)) {
         if (strncmp(line, "destroy", 7) == 0) break;
+        if (strncmp(line, "layout", 6) == 0)
+            PostMessageA(g_host, WM_LAYOUT_REQUEST, 0, (LPARAM)FindWindowA("#32770", "Velmora 3D Screensaver"));
+    }
     PostMessageA(g_host, WM_DESTROY_REQUEST, 0, 0);
     return 0;
 }
@@ -75,6 +163,10 @@ int main(int argc, char** argv) {
     MSG msg;
     int w = argc > 1 ? atoi(argv[1]) : 320;
     int h = argc > 2 ? atoi(argv[2]) : 240;
+    int x = argc > 4 ? atoi(argv[3]) : 10;
+    int y = argc > 4 ? atoi(argv[4]) : 10;
+    /* Real pixels at any DPI, as the saver sees them. */
+    SetProcessDPIAware();
     memset(&wc, 0, sizeof wc);
     wc.lpfnWndProc = hostProc;
     wc.hInstance = GetModuleHandleA(NULL);
@@ -82,7 +174,7 @@ int main(int argc, char** argv) {
     wc.lpszClassName = "VelmoraPreviewHost";
     if (!RegisterClassA(&wc)) return 1;
     g_host = CreateWindowExA(0, wc.lpszClassName, "Velmora preview host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
-                             10, 10, w, h, NULL, NULL, wc.hInstance, NULL);
+                             x, y, w, h, NULL, NULL, wc.hInstance, NULL);
     if (!g_host) return 1;
     printf("hwnd %llu\n", (unsigned long long)(ULONG_PTR)g_host);
     fflush(stdout);

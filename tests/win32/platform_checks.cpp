@@ -15,6 +15,7 @@
 
 #include "core/embedded_assets.h"
 #include "platform/win32/password_components.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_paths.h"
 #include "platform/win32/win32_profile_store.h"
 #include "platform/win32/win32_registry.h"
@@ -53,12 +54,12 @@ std::string asString(std::span<const std::byte> s) { return {reinterpret_cast<co
 
 // Temporary files that a profile write left behind in a folder.
 int leftoverTemps(const std::string& folder) {
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((folder + "vmz*.tmp").c_str(), &fd);
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW(toWide(folder + "vmz*.tmp").c_str(), &fd);
     if (h == INVALID_HANDLE_VALUE) return 0;
     int n = 0;
     do ++n;
-    while (FindNextFileA(h, &fd));
+    while (FindNextFileW(h, &fd));
     FindClose(h);
     return n;
 }
@@ -100,6 +101,21 @@ void registryChecks() {
     GetEnvironmentVariableA("SystemRoot", root, MAX_PATH);
     check(reg.readString(RegistryRoot::CurrentUser, key, "Expand") == std::string(root) + "\\v",
           "expandable string is expanded");
+    // Paths outside the ANSI code page, as values and in a key's name.
+    for (const char* path : {"C:\\users\\Пользователь\\Zuruzod.ini", "C:\\Ελληνικά\\Zuruzod.ini",
+                             "C:\\日本語\\Zuruzod.ini"}) {
+        check(reg.writeString(RegistryRoot::CurrentUser, key, "INIFile", path) &&
+                  reg.readString(RegistryRoot::CurrentUser, key, "INIFile") == path,
+              std::string("Unicode value round trip: ") + path);
+        wchar_t raw[MAX_PATH] = {};
+        DWORD size = sizeof raw;
+        RegGetValueW(HKEY_CURRENT_USER, toWide(key).c_str(), L"INIFile", RRF_RT_REG_SZ, nullptr, raw, &size);
+        check(toWide(path) == raw, std::string("stored as UTF-16: ") + path);
+    }
+    const std::string unicodeKey = std::string(key) + "\\Ключ 鍵";
+    check(reg.writeString(RegistryRoot::CurrentUser, unicodeKey, "Wert Τιμή", "ok") &&
+              reg.readString(RegistryRoot::CurrentUser, unicodeKey, "Wert Τιμή") == "ok",
+          "Unicode key and value names");
     RegDeleteTreeA(HKEY_CURRENT_USER, key);
 }
 
@@ -119,6 +135,36 @@ void pathChecks(const std::string& work) {
     check(makeFolders(work + "a\\b\\c\\"), "nested folders are made");
     check(fileExists(prog + "velmora_win32_checks.exe") && !fileExists(work) && !fileExists(work + "nope.ini"),
           "fileExists: files only");
+    check(toUtf8(toWide("Ελληνικά 日本語 😀")) == "Ελληνικά 日本語 😀", "UTF-8 round trip through UTF-16");
+    check(toWide("\xff\xfe") == L"\xfffd\xfffd", "bytes that are not UTF-8 become U+FFFD");
+}
+
+// Settings in folders whose names the ANSI code page cannot spell: made, probed, written, read.
+void unicodeFolderChecks(const std::string& work) {
+    gCase = "Unicode folders";
+    Win32ProfileStore store;
+    const std::vector<ProfileWrite> three{{"Misc", "ShowFPS", "1"}, {"Main", "ShowSeconds", "30"},
+                                          {"Main", "CameraSpeed", "2"}};
+    for (const char* name : {"Пользователь", "Ελληνικά", "日本語"}) {
+        const std::string folder = work + name + "\\AppData\\velmora\\";
+        const std::string ini = folder + "Zuruzod.ini";
+        check(makeFolders(folder), std::string("folders made: ") + name);
+        check(isFolderWritable(folder) && leftoverTemps(folder) == 0, std::string("writable: ") + name);
+        check(!fileExists(ini) && store.writeStrings(ini, three) && fileExists(ini), std::string("written: ") + name);
+        check(GetFileAttributesW(toWide(ini).c_str()) != INVALID_FILE_ATTRIBUTES, std::string("real name: ") + name);
+        check(store.readString(ini, "Main", "ShowSeconds", "") == "30" &&
+                  readProfileInt(store, ini, "Main", "CameraSpeed", 1) == 2,
+              std::string("read back: ") + name);
+        std::string bytes;
+        if (std::FILE* f = _wfopen(toWide(ini).c_str(), L"rb")) {
+            char buf[256];
+            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+            std::fclose(f);
+        }
+        check(bytes == "[Misc]\r\nShowFPS=1\r\n[Main]\r\nShowSeconds=30\r\nCameraSpeed=2\r\n",
+              std::string("plain 8-bit text as before: ") + bytes);
+        check(leftoverTemps(folder) == 0, std::string("no temporary file: ") + name);
+    }
 }
 
 void profileChecks(const std::string& work) {
@@ -310,6 +356,7 @@ int main(int argc, char** argv) {
     registryChecks();
     pathChecks(work);
     profileChecks(work);
+    unicodeFolderChecks(work);
     passwordChecks();
     assetChecks(assets, out);
     fontChecks(out);

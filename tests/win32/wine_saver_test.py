@@ -76,8 +76,10 @@ def start_world():
     World.tmp = tempfile.mkdtemp(prefix="velmora-wine-")
     World.xvfb, display = start_xvfb()
     prefix = os.path.join(World.tmp, "prefix")
+    # A UTF-8 locale: Wine then maps Unix file names and arguments to Unicode whole, while its
+    # ANSI code page stays 1252, which holds none of the Cyrillic, Greek or CJK letters below.
     World.env = dict(os.environ, DISPLAY=":" + display, WINEPREFIX=prefix, WINEARCH="win64", WINEDEBUG="-all",
-                     WINEDLLOVERRIDES="mscoree,mshtml=")
+                     WINEDLLOVERRIDES="mscoree,mshtml=", LC_ALL="C.UTF-8")
     t0 = time.monotonic()
     quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=World.env)
     os.makedirs(prefix)  # the server needs the folder; wineboot fills it
@@ -142,6 +144,50 @@ def start(args, debug=None, stdin=None):
 
 def saver(*args, debug=None):
     return start(("Velmora3D.scr",) + args, debug=debug)
+
+
+class HostWindow:
+    """velmora_win32_host_window.exe: a window of another process for the saver to use."""
+
+    def __init__(self, *args):
+        self.proc = start(("velmora_win32_host_window.exe",) + tuple(str(a) for a in args), stdin=subprocess.PIPE)
+        line = wait_until(lambda: [l for l in self.lines() if l.startswith("hwnd ")], 30)
+        if not line:
+            raise AssertionError("the host window helper did not start: %s" % self.lines())
+        self.hwnd = int(line[0].split()[1])
+
+    def lines(self):
+        return read_lines(self.proc.out_path)
+
+    def last(self, word):
+        """The words after the last report that starts with word, or None."""
+        found = [l.split()[1:] for l in self.lines() if l.split()[:1] == [word]]
+        return found[-1] if found else None
+
+    def send(self, command):
+        self.proc.stdin.write(command + "\n")
+        self.proc.stdin.flush()
+
+    def layout(self):
+        """The settings dialog's controls as {id: (class, left, top, right, bottom, text width)} and
+        its client (width, height, dpi)."""
+        before = len(self.lines())
+        self.send("layout")
+        if not wait_until(lambda: "end" in self.lines()[before:], 10):
+            raise AssertionError("no layout report")
+        controls, client = {}, None
+        for l in self.lines()[before:]:
+            w = l.split()
+            if w[0] == "ctl":
+                controls[int(w[1])] = (w[2],) + tuple(int(v) for v in w[3:8])
+            elif w[0] == "client":
+                client = tuple(int(v) for v in w[1:4])
+        return controls, client
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.send("destroy")
+        return exit_code(self.proc, 10)
 
 
 def exit_code(proc, seconds):
@@ -408,6 +454,90 @@ class ConfigureMode(Saver):
         self.assertEqual(exit_code(p, 10), 0)
         # "020" matches no item as text, so "10"; "02" is read as the number 2, so "2x"; 2 ticks the box.
         self.assertEqual(ini_text(), "[Other]\nKeep=yes\n[Main]\nShowSeconds=10\nCameraSpeed=2\n[Misc]\nShowFPS=1\n")
+
+    def test_paths_outside_the_ansi_code_page(self):
+        # A program folder and a user folder named in Cyrillic, Greek and Japanese: the path is
+        # found, stored in the registry, written and read back whole.
+        name = "Пользователь Ελληνικά 日本語"
+        cases = [("program folder", "C:\\%s\\" % name, None),
+                 ("user folder from the registry", "C:\\velmora\\",
+                  "C:\\users\\%s\\AppData\\Roaming\\velmora\\Zuruzod.ini" % name)]
+        drive_c = os.path.join(World.env["WINEPREFIX"], "drive_c")
+        for label, folder, stored in cases:
+            with self.subTest(label):
+                self.setUp()
+                unix_folder = os.path.join(drive_c, *folder[3:].strip("\\").split("\\"))
+                os.makedirs(unix_folder, exist_ok=True)
+                shutil.copy(SCR, unix_folder)
+                if stored:
+                    reg("add", r"HKCU\SOFTWARE\velmora\Zuruzod", "/v", "INIFile", "/d", stored, "/f")
+                ini = os.path.join(drive_c, *(stored or folder + "Zuruzod.ini")[3:].split("\\"))
+
+                def configure(*keys):
+                    p = subprocess.Popen(["wine", folder + "Velmora3D.scr", "/c"], env=World.env,
+                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.DEVNULL)
+                    World.procs.append(p)
+                    wins = wait_until(visible_windows, 30)
+                    self.assertEqual(len(wins or []), 1, "the settings dialog is shown")
+                    wait_until(lambda: run(["xdotool", "getwindowfocus"], check=False).stdout.strip() ==
+                               str(wins[0]), 5)
+                    key(*keys)
+                    self.assertEqual(exit_code(p, 10), 0)
+
+                # Show FPS ticked and "30", then Save; opened again, Save keeps what it shows.
+                configure("Tab", "Tab", "space", "Tab", "Down", "Down", "shift+Tab", "shift+Tab", "shift+Tab",
+                          "space")
+                want = "[Misc]\nShowFPS=1\n[Main]\nShowSeconds=30\nCameraSpeed=1\n"
+                with open(ini, "rb") as f:
+                    self.assertEqual(f.read().decode("ascii").replace("\r\n", "\n"), want, "written in place")
+                os.remove(ini)
+                with open(ini, "w", newline="\r\n") as f:
+                    f.write(want.replace("30", "20"))
+                configure("space")
+                with open(ini, "rb") as f:
+                    self.assertEqual(f.read().decode("ascii").replace("\r\n", "\n"), want.replace("30", "20"),
+                                     "the stored path leads back to the file")
+                self.assertFalse(os.path.exists(unix("Zuruzod.ini")), "nothing written elsewhere")
+                shutil.rmtree(unix_folder if not stored else os.path.dirname(ini))
+
+    def test_layout_at_96_144_and_192_dpi(self):
+        self.addCleanup(reg, "delete", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/f")
+        inside = {106: 105, 107: 105, 108: 105, 109: 105, 110: 105, 102: 101, 103: 101, 112: 111}
+        for dpi in (96, 144, 192):
+            with self.subTest(dpi=dpi):
+                reg("add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f")
+                # A process takes the DPI when it starts: the helper that measures, too.
+                host = HostWindow()
+                p, _ = self.open_dialog()
+                screenshot("dialog-%d-dpi" % dpi)
+                controls, (width, height, seen) = host.layout()
+                self.assertEqual(seen, dpi)
+                scale = lambda v: (v * dpi + 48) // 96  # MulDiv rounds
+                self.assertEqual((width, height), (scale(415), scale(231)), "client area")
+                self.assertEqual(len(controls), 13)
+                for cid, (cls, l, t, r, b, text) in controls.items():
+                    self.assertTrue(0 <= l < r <= width and 0 <= t < b <= height, "control %d on the dialog" % cid)
+                    if cls == "Static" and text:
+                        self.assertLessEqual(text, r - l, "text of %d fits" % cid)
+                    if cls == "Button" and cid in (104, 2):
+                        self.assertLessEqual(text + scale(8), r - l, "caption of button %d fits" % cid)
+                    if cid == 108:
+                        self.assertLessEqual(text + scale(18), r - l, "check box caption fits")
+                    if cid == 112:
+                        self.assertEqual((r - l, b - t), (scale(120), scale(184)), "picture at the DPI")
+                    if cid in inside:
+                        _, pl, pt, pr, pb, _ = controls[inside[cid]]
+                        self.assertTrue(pl < l and r < pr and pt < t and b < pb, "%d inside %d" % (cid, inside[cid]))
+                for a in controls:
+                    for c in controls:
+                        if a < c and inside.get(a) != c and inside.get(c) != a:
+                            _, al, at, ar, ab, _ = controls[a]
+                            _, cl, ct, cr, cb, _ = controls[c]
+                            self.assertFalse(al < cr and cl < ar and at < cb and ct < ab, "%d overlaps %d" % (a, c))
+                key("Escape")
+                self.assertEqual(exit_code(p, 10), 0)
+                self.assertEqual(host.close(), 0)
 
     def test_write_failure_reports_and_keeps_everything(self):
         original = "[Main]\r\nShowSeconds=30\r\n"

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_paths.h"
 
 namespace velmora::win32 {
@@ -16,7 +17,7 @@ using PwdChangePasswordAFn = DWORD(WINAPI*)(LPCSTR, HWND, DWORD, DWORD);
 class SystemLibrary {
 public:
     explicit SystemLibrary(const char* fileName) {
-        if (auto folder = systemFolder()) module_ = LoadLibraryA((*folder + fileName).c_str());
+        if (auto folder = systemFolder()) module_ = LoadLibraryW(toWide(*folder + fileName).c_str());
     }
     ~SystemLibrary() {
         if (module_) FreeLibrary(module_);

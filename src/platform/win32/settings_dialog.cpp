@@ -2,11 +2,13 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
 
 #include "platform/win32/resource_ids.h"
+#include "platform/win32/wide_text.h"
 #include "scene/image.h"
 #include "settings/settings_dialog_model.h"
 
@@ -22,13 +24,14 @@ struct ControlPlace {
 };
 constexpr int kClientWidth = 415, kClientHeight = 231;
 constexpr int kComboListHeight = 3 * 16 + 4;  // a drop-down list's height includes its open list
+constexpr int kGroupLeft = 136, kGroupWidth = 275;
 constexpr std::array<ControlPlace, 13> kLayout{{
     {IDC_PANEL1, 136, 5, 275, 68},
     {IDC_LABEL1, 136 + 9, 5 + 14, 157, 13},
     {IDC_LINK, 136 + 9, 5 + 36, 147, 13},
     {IDC_SAVE, 84, 200, 113, 25},
     {IDCANCEL, 204, 200, 113, 25},
-    {IDC_GROUPBOX1, 136, 80, 275, 112},
+    {IDC_GROUPBOX1, kGroupLeft, 80, kGroupWidth, 112},
     {IDC_LABEL2, 136 + 21, 80 + 20, 116, 13},
     {IDC_LABEL3, 136 + 21, 80 + 51, 116, 20},
     {IDC_SHOWFPS, 136 + 21, 80 + 79, 90, 17},
@@ -38,9 +41,14 @@ constexpr std::array<ControlPlace, 13> kLayout{{
     {IDC_PICTURE, 5 + 2, 4 + 2, 120, 184},
 }};
 constexpr int kComboItemHeight = 16;
+// Space kept between a group box's edge and what it holds, and between a label and its list.
+constexpr int kInnerMargin = 8, kLabelGap = 6;
+constexpr UINT_PTR kOwnerWatchTimer = 1;
+constexpr UINT kOwnerWatchMs = 250;
 
 struct DialogState {
     const SettingsDialogEnv* env = nullptr;
+    HWND owner = nullptr;
     HFONT linkFont = nullptr;
     HBITMAP picture = nullptr;
     HBRUSH background = nullptr;
@@ -50,47 +58,117 @@ UINT dpiOf(HWND hwnd) {
     // Windows 10's per-monitor DPI; older systems scale dialogs themselves.
     using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
     static const auto getDpi = reinterpret_cast<GetDpiForWindowFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
     const UINT dpi = getDpi ? getDpi(hwnd) : 0;
     return dpi ? dpi : 96;
 }
 
-void placeControls(HWND dlg) {
-    const UINT dpi = dpiOf(dlg);
-    auto px = [dpi](int v) { return MulDiv(v, static_cast<int>(dpi), 96); };
+// The dialog's top-left corner: centred on the owner when there is one (as far as the owner's
+// monitor allows), otherwise on the work area of the primary monitor.
+POINT dialogOrigin(HWND owner, int w, int h) {
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    RECT ownerRect{};
+    const bool onOwner = owner && GetWindowRect(owner, &ownerRect);
+    GetMonitorInfoW(onOwner ? MonitorFromRect(&ownerRect, MONITOR_DEFAULTTOPRIMARY)
+                            : MonitorFromWindow(nullptr, MONITOR_DEFAULTTOPRIMARY),
+                    &mi);
+    const RECT& work = mi.rcWork;
+    const RECT& around = onOwner ? ownerRect : work;
+    LONG x = around.left + (around.right - around.left - w) / 2;
+    LONG y = around.top + (around.bottom - around.top - h) / 2;
+    // Whole on the screen, the caption first, even when the owner sits at an edge.
+    x = std::max(work.left, std::min(x, work.right - w));
+    y = std::max(work.top, std::min(y, work.bottom - h));
+    return {x, y};
+}
+
+std::wstring windowText(HWND h) {
+    const int n = GetWindowTextLengthW(h);
+    if (n <= 0) return {};
+    std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(h, text.data(), n + 1)));
+    return text;
+}
+
+// The caption's width in the control's own font.
+int textWidth(HWND control) {
+    const std::wstring text = windowText(control);
+    if (text.empty()) return 0;
+    HDC dc = GetDC(control);
+    if (!dc) return 0;
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return static_cast<int>(size.cx);
+}
+
+RECT rectIn(HWND dlg, HWND control) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+// A label grows to fit its caption, as self-sizing labels do, so that a substituted font with
+// wider letters never wraps or cuts it.
+void fitLabel(HWND dlg, int id) {
+    HWND label = GetDlgItem(dlg, id);
+    if (!label) return;
+    const int need = textWidth(label);
+    const RECT r = rectIn(dlg, label);
+    if (need <= r.right - r.left) return;
+    SetWindowPos(label, nullptr, r.left, r.top, need, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The two right-aligned labels share a right edge a little left of their lists. A wider font
+// widens them leftwards; when that would cross the group box's edge, the labels' edge and the
+// lists move right instead, as far as the box allows.
+void fitLabelColumn(HWND dlg, int dpi) {
+    auto px = [dpi](int v) { return MulDiv(v, dpi, 96); };
+    HWND labels[] = {GetDlgItem(dlg, IDC_LABEL2), GetDlgItem(dlg, IDC_LABEL3)};
+    HWND combos[] = {GetDlgItem(dlg, IDC_SHOWSECONDS), GetDlgItem(dlg, IDC_CAMERASPEED)};
+    int need = 0;
+    for (HWND l : labels)
+        if (l) need = std::max(need, textWidth(l));
+    if (!combos[0] || !combos[1]) return;
+    const int minLeft = px(kGroupLeft + kInnerMargin);
+    const int maxComboRight = px(kGroupLeft + kGroupWidth - kInnerMargin);
+    const RECT c0 = rectIn(dlg, combos[0]);
+    const int comboLeft = static_cast<int>(c0.left), comboRight = static_cast<int>(c0.right);
+    int shift = std::max(0, minLeft + need + px(kLabelGap) - comboLeft);
+    shift = std::min(shift, std::max(0, maxComboRight - comboRight));
+    for (HWND c : combos) {
+        const RECT r = rectIn(dlg, c);
+        SetWindowPos(c, nullptr, r.left + shift, r.top, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+    }
+    const int right = comboLeft + shift - px(kLabelGap);
+    for (HWND l : labels) {
+        if (!l) continue;
+        const RECT r = rectIn(dlg, l);
+        const int width = std::max(static_cast<int>(r.right - r.left), need);
+        const int left = std::max(minLeft, right - width);
+        SetWindowPos(l, nullptr, left, r.top, right - left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void placeControls(HWND dlg, HWND owner) {
+    const int dpi = static_cast<int>(dpiOf(dlg));
+    auto px = [dpi](int v) { return MulDiv(v, dpi, 96); };
     for (const ControlPlace& c : kLayout)
         if (HWND h = GetDlgItem(dlg, c.id))
             SetWindowPos(h, nullptr, px(c.x), px(c.y), px(c.width), px(c.height), SWP_NOZORDER | SWP_NOACTIVATE);
     RECT r{0, 0, px(kClientWidth), px(kClientHeight)};
-    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrA(dlg, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(GetWindowLongPtrA(dlg, GWL_EXSTYLE)));
+    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(dlg, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(dlg, GWL_EXSTYLE)));
     const int w = r.right - r.left, h = r.bottom - r.top;
-    MONITORINFO mi{};
-    mi.cbSize = sizeof mi;
-    GetMonitorInfoA(MonitorFromWindow(dlg, MONITOR_DEFAULTTOPRIMARY), &mi);
-    const RECT& work = mi.rcWork;
-    SetWindowPos(dlg, nullptr, work.left + (work.right - work.left - w) / 2, work.top + (work.bottom - work.top - h) / 2,
-                 w, h, SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-// A label grows to fit its caption, as self-sizing labels do, so that a substituted font with
-// wider letters never wraps or cuts it; a right-aligned label keeps its right edge.
-void fitLabel(HWND dlg, int id, bool rightAligned) {
-    HWND label = GetDlgItem(dlg, id);
-    char text[256] = {};
-    if (!label || GetWindowTextA(label, text, sizeof text) <= 0) return;
-    HDC dc = GetDC(label);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(label, WM_GETFONT, 0, 0)));
-    SIZE size{};
-    GetTextExtentPoint32A(dc, text, lstrlenA(text), &size);
-    SelectObject(dc, old);
-    ReleaseDC(label, dc);
-    RECT r{};
-    GetWindowRect(label, &r);
-    MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&r), 2);
-    if (size.cx <= r.right - r.left) return;
-    const int left = rightAligned ? r.right - size.cx : r.left;
-    SetWindowPos(label, nullptr, left, r.top, size.cx, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    const POINT at = dialogOrigin(owner, w, h);
+    SetWindowPos(dlg, nullptr, at.x, at.y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    fitLabel(dlg, IDC_LABEL1);
+    fitLabel(dlg, IDC_LINK);
+    fitLabelColumn(dlg, dpi);
 }
 
 // The decoded picture as a 24-bit DIB; a 32-bit one would make the static control keep a
@@ -119,40 +197,73 @@ HBITMAP makeBitmap(const RgbImage& img) {
     return bmp;
 }
 
+// The picture at the window's DPI, smoothed; the original when scaling fails.
+HBITMAP scaledBitmap(HBITMAP bmp, int width, int height) {
+    BITMAP info{};
+    if (!bmp || !GetObjectW(bmp, sizeof info, &info) || (info.bmWidth == width && info.bmHeight == height)) return bmp;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 24;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP out = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC src = CreateCompatibleDC(nullptr), dst = CreateCompatibleDC(nullptr);
+    bool ok = out && bits && src && dst;
+    if (ok) {
+        HGDIOBJ oldSrc = SelectObject(src, bmp), oldDst = SelectObject(dst, out);
+        SetStretchBltMode(dst, HALFTONE);
+        SetBrushOrgEx(dst, 0, 0, nullptr);
+        ok = StretchBlt(dst, 0, 0, width, height, src, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY) != FALSE;
+        SelectObject(src, oldSrc);
+        SelectObject(dst, oldDst);
+    }
+    if (src) DeleteDC(src);
+    if (dst) DeleteDC(dst);
+    if (!ok) {
+        if (out) DeleteObject(out);
+        return bmp;
+    }
+    DeleteObject(bmp);
+    return out;
+}
+
 void fillCombo(HWND combo, std::span<const std::string_view> items) {
     for (std::string_view item : items) {
-        const std::string text(item);
-        SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        const std::wstring text = toWide(item);
+        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     }
 }
 
-int selection(HWND dlg, int id) { return static_cast<int>(SendDlgItemMessageA(dlg, id, CB_GETCURSEL, 0, 0)); }
+int selection(HWND dlg, int id) { return static_cast<int>(SendDlgItemMessageW(dlg, id, CB_GETCURSEL, 0, 0)); }
 
 void initDialog(HWND dlg, DialogState& st) {
     const SettingsDialogEnv& env = *st.env;
-    SetWindowTextA(dlg, env.title.c_str());
-    HINSTANCE inst = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(dlg, GWLP_HINSTANCE));
-    SendMessageA(dlg, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(LoadIconA(inst, MAKEINTRESOURCEA(IDI_VELMORA3D))));
-    SendMessageA(dlg, WM_SETICON, ICON_SMALL,
-                 reinterpret_cast<LPARAM>(LoadImageA(inst, MAKEINTRESOURCEA(IDI_VELMORA3D), IMAGE_ICON, 16, 16, 0)));
-    placeControls(dlg);
+    SetWindowTextW(dlg, toWide(env.title).c_str());
+    HINSTANCE inst = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(dlg, GWLP_HINSTANCE));
+    const int dpi = static_cast<int>(dpiOf(dlg));
+    const int big = GetSystemMetrics(SM_CXICON), small = MulDiv(16, dpi, 96);
+    SendMessageW(dlg, WM_SETICON, ICON_BIG,
+                 reinterpret_cast<LPARAM>(LoadImageW(inst, MAKEINTRESOURCEW(IDI_VELMORA3D), IMAGE_ICON, big, big, 0)));
+    SendMessageW(dlg, WM_SETICON, ICON_SMALL,
+                 reinterpret_cast<LPARAM>(
+                     LoadImageW(inst, MAKEINTRESOURCEW(IDI_VELMORA3D), IMAGE_ICON, small, small, 0)));
 
-    SetDlgItemTextA(dlg, IDC_LINK, env.campaignUrl.c_str());
-    LOGFONTA lf{};
-    if (HFONT base = reinterpret_cast<HFONT>(SendMessageA(dlg, WM_GETFONT, 0, 0));
-        base && GetObjectA(base, sizeof lf, &lf)) {
+    SetDlgItemTextW(dlg, IDC_LINK, toWide(env.campaignUrl).c_str());
+    LOGFONTW lf{};
+    if (HFONT base = reinterpret_cast<HFONT>(SendMessageW(dlg, WM_GETFONT, 0, 0));
+        base && GetObjectW(base, sizeof lf, &lf)) {
         lf.lfUnderline = TRUE;
-        st.linkFont = CreateFontIndirectA(&lf);
-        if (st.linkFont) SendDlgItemMessageA(dlg, IDC_LINK, WM_SETFONT, reinterpret_cast<WPARAM>(st.linkFont), FALSE);
+        st.linkFont = CreateFontIndirectW(&lf);
+        if (st.linkFont) SendDlgItemMessageW(dlg, IDC_LINK, WM_SETFONT, reinterpret_cast<WPARAM>(st.linkFont), FALSE);
     }
-    fitLabel(dlg, IDC_LABEL1, false);
-    fitLabel(dlg, IDC_LINK, false);
-    fitLabel(dlg, IDC_LABEL2, true);
-    fitLabel(dlg, IDC_LABEL3, true);
+    placeControls(dlg, st.owner);
     if (auto img = decodeJpeg(env.picture)) {
-        st.picture = makeBitmap(*img);
+        st.picture = scaledBitmap(makeBitmap(*img), MulDiv(img->width, dpi, 96), MulDiv(img->height, dpi, 96));
         if (st.picture)
-            SendDlgItemMessageA(dlg, IDC_PICTURE, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(st.picture));
+            SendDlgItemMessageW(dlg, IDC_PICTURE, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(st.picture));
     }
 
     fillCombo(GetDlgItem(dlg, IDC_SHOWSECONDS), kShowSecondsItems);
@@ -160,8 +271,9 @@ void initDialog(HWND dlg, DialogState& st) {
     const std::string path = env.iniPath();
     const SettingsDialogModel m = loadDialogModel(*env.store, path, env.fileExists(path));
     CheckDlgButton(dlg, IDC_SHOWFPS, m.showFPS ? BST_CHECKED : BST_UNCHECKED);
-    SendDlgItemMessageA(dlg, IDC_SHOWSECONDS, CB_SETCURSEL, static_cast<WPARAM>(m.showSecondsIndex), 0);
-    SendDlgItemMessageA(dlg, IDC_CAMERASPEED, CB_SETCURSEL, static_cast<WPARAM>(m.cameraSpeedIndex), 0);
+    SendDlgItemMessageW(dlg, IDC_SHOWSECONDS, CB_SETCURSEL, static_cast<WPARAM>(m.showSecondsIndex), 0);
+    SendDlgItemMessageW(dlg, IDC_CAMERASPEED, CB_SETCURSEL, static_cast<WPARAM>(m.cameraSpeedIndex), 0);
+    if (st.owner) SetTimer(dlg, kOwnerWatchTimer, kOwnerWatchMs, nullptr);
 }
 
 void save(HWND dlg, const DialogState& st) {
@@ -175,33 +287,37 @@ void save(HWND dlg, const DialogState& st) {
         return;
     }
     // Closing here would lose the user's choices along with the file; let them try again.
-    MessageBoxA(dlg, r.error.c_str(), st.env->title.c_str(), MB_OK | MB_ICONERROR);
+    MessageBoxW(dlg, toWide(r.error).c_str(), toWide(st.env->title).c_str(), MB_OK | MB_ICONERROR);
 }
 
 void drawComboItem(const DRAWITEMSTRUCT& di) {
     const bool selected = (di.itemState & ODS_SELECTED) != 0;
     FillRect(di.hDC, &di.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
     if (di.itemID != static_cast<UINT>(-1)) {
-        char text[64] = {};
-        const LRESULT len = SendMessageA(di.hwndItem, CB_GETLBTEXTLEN, di.itemID, 0);
-        if (len >= 0 && len < static_cast<LRESULT>(sizeof text))
-            SendMessageA(di.hwndItem, CB_GETLBTEXT, di.itemID, reinterpret_cast<LPARAM>(text));
+        wchar_t text[64] = {};
+        const LRESULT len = SendMessageW(di.hwndItem, CB_GETLBTEXTLEN, di.itemID, 0);
+        if (len >= 0 && len < static_cast<LRESULT>(std::size(text)))
+            SendMessageW(di.hwndItem, CB_GETLBTEXT, di.itemID, reinterpret_cast<LPARAM>(text));
         SetBkMode(di.hDC, TRANSPARENT);
         SetTextColor(di.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
         RECT r = di.rcItem;
         r.left += 2;
-        DrawTextA(di.hDC, text, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        DrawTextW(di.hDC, text, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     }
     if (di.itemState & ODS_FOCUS) DrawFocusRect(di.hDC, &di.rcItem);
 }
 
 INT_PTR CALLBACK dialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* st = reinterpret_cast<DialogState*>(GetWindowLongPtrA(dlg, DWLP_USER));
+    auto* st = reinterpret_cast<DialogState*>(GetWindowLongPtrW(dlg, DWLP_USER));
     switch (msg) {
         case WM_INITDIALOG:
             st = reinterpret_cast<DialogState*>(lp);
-            SetWindowLongPtrA(dlg, DWLP_USER, lp);
+            SetWindowLongPtrW(dlg, DWLP_USER, lp);
             initDialog(dlg, *st);
+            return TRUE;
+        case WM_TIMER:
+            // The owner lives in another process, which may end or destroy it without a word.
+            if (wp == kOwnerWatchTimer && st && st->owner && !IsWindow(st->owner)) EndDialog(dlg, IDCANCEL);
             return TRUE;
         case WM_CTLCOLORDLG:
             return st ? reinterpret_cast<INT_PTR>(st->background) : FALSE;
@@ -229,8 +345,8 @@ INT_PTR CALLBACK dialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_SETCURSOR: {
             const HWND over = reinterpret_cast<HWND>(wp);
             if (over == GetDlgItem(dlg, IDC_LINK) || over == GetDlgItem(dlg, IDC_PICTURE)) {
-                SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32649)));  // IDC_HAND
-                SetWindowLongPtrA(dlg, DWLP_MSGRESULT, TRUE);
+                SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32649)));  // IDC_HAND
+                SetWindowLongPtrW(dlg, DWLP_MSGRESULT, TRUE);
                 return TRUE;
             }
             return FALSE;
@@ -244,14 +360,16 @@ INT_PTR CALLBACK dialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
                 case IDCANCEL: EndDialog(dlg, IDCANCEL); return TRUE;
                 case IDC_LINK:
                     if (HIWORD(wp) == STN_CLICKED)
-                        ShellExecuteA(nullptr, "open", st->env->campaignUrl.c_str(), "", "", SW_SHOWDEFAULT);
+                        ShellExecuteW(nullptr, L"open", toWide(st->env->campaignUrl).c_str(), L"", L"",
+                                      SW_SHOWDEFAULT);
                     return TRUE;
                 default: return FALSE;
             }
         case WM_DESTROY:
             if (st) {
+                KillTimer(dlg, kOwnerWatchTimer);
                 // The static control hands back what it held; ours is freed below either way.
-                SendDlgItemMessageA(dlg, IDC_PICTURE, STM_SETIMAGE, IMAGE_BITMAP, 0);
+                SendDlgItemMessageW(dlg, IDC_PICTURE, STM_SETIMAGE, IMAGE_BITMAP, 0);
                 if (st->picture) DeleteObject(st->picture);
                 if (st->linkFont) DeleteObject(st->linkFont);
                 st->picture = nullptr;
@@ -268,8 +386,11 @@ INT_PTR runSettingsDialog(HINSTANCE instance, const SettingsDialogEnv& env) {
     if (!env.store || !env.iniPath || !env.fileExists) return -1;
     DialogState st;
     st.env = &env;
+    st.owner = env.owner && IsWindow(env.owner) ? env.owner : nullptr;
     st.background = GetSysColorBrush(COLOR_ACTIVEBORDER);
-    return DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_SETTINGS), nullptr, dialogProc,
+    // With an owner the dialog box disables it until the dialog ends, so the settings page
+    // cannot be used meanwhile and the dialog stays in front of it.
+    return DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_SETTINGS), st.owner, dialogProc,
                            reinterpret_cast<LPARAM>(&st));
 }
 

@@ -10,7 +10,7 @@
 
 namespace velmora::win32 {
 
-// What the settings dialog needs from the program.
+// What the settings dialog needs from the program. Texts and paths are UTF-8.
 struct SettingsDialogEnv {
     std::string title;
     std::string campaignUrl;
@@ -18,6 +18,10 @@ struct SettingsDialogEnv {
     std::function<std::string()> iniPath;  // get_ini
     std::function<bool(const std::string&)> fileExists;
     ProfileStore* store = nullptr;
+    // The window that asked for the dialog (the display settings' "/c:HWND"): the dialog is
+    // owned by it, keeps it disabled while open, is centred on it and closes if it goes away.
+    // Null, or a handle that names no window, gives an ordinary dialog centred on the screen.
+    HWND owner = nullptr;
 };
 
 // Shows the dialog modally (resource IDD_SETTINGS) and returns when it closes: IDOK after a

@@ -6,6 +6,8 @@
 
 namespace velmora::win32 {
 
+// Paths are UTF-8 here; the system is asked through its wide functions.
+
 // The running program's folder with its trailing backslash; ".\" if it cannot be found.
 std::string programFolder();
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_paths.h"
 
 namespace velmora::win32 {
@@ -19,10 +20,10 @@ std::string folderOf(const std::string& path) {
 
 std::string Win32ProfileStore::readString(const std::string& path, std::string_view section, std::string_view key,
                                           std::string_view def) {
-    const std::string s(section), k(key), d(def);
-    char buf[kReadBufferSize] = {};
-    const DWORD n = GetPrivateProfileStringA(s.c_str(), k.c_str(), d.c_str(), buf, kReadBufferSize, path.c_str());
-    return std::string(buf, n);
+    wchar_t buf[kReadBufferSize] = {};
+    const DWORD n = GetPrivateProfileStringW(toWide(section).c_str(), toWide(key).c_str(), toWide(def).c_str(), buf,
+                                             kReadBufferSize, toWide(path).c_str());
+    return toUtf8(std::wstring_view(buf, n));
 }
 
 bool Win32ProfileStore::writeStrings(const std::string& path, std::span<const ProfileWrite> writes) {
@@ -32,23 +33,28 @@ bool Win32ProfileStore::writeStrings(const std::string& path, std::span<const Pr
     // The default settings folder is a per-user folder that may not exist yet.
     if (!makeFolders(folder)) return false;
 
-    char temp[MAX_PATH] = {};
-    if (!GetTempFileNameA(folder.c_str(), "vmz", 0, temp)) return false;
+    const std::wstring target = toWide(path);
+    wchar_t temp[MAX_PATH] = {};
+    if (!GetTempFileNameW(toWide(folder).c_str(), L"vmz", 0, temp)) return false;
     auto fail = [&] {
-        DeleteFileA(temp);
+        DeleteFileW(temp);
         return false;
     };
-    const DWORD attrs = GetFileAttributesA(path.c_str());
+    const DWORD attrs = GetFileAttributesW(target.c_str());
     if (attrs != INVALID_FILE_ATTRIBUTES) {
         if (attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return fail();
         // Keys and sections we do not know, and the file's encoding, carry over with the copy.
-        if (!CopyFileA(path.c_str(), temp, FALSE)) return fail();
+        if (!CopyFileW(target.c_str(), temp, FALSE)) return fail();
     }
+    // The profile functions keep a file's own encoding; the new file of a first Save is plain
+    // 8-bit text, and our keys and values are ASCII, so the file reads the same everywhere.
     for (const ProfileWrite& w : writes)
-        if (!WritePrivateProfileStringA(w.section.c_str(), w.key.c_str(), w.value.c_str(), temp)) return fail();
-    WritePrivateProfileStringA(nullptr, nullptr, nullptr, temp);  // flush any cached copy
+        if (!WritePrivateProfileStringW(toWide(w.section).c_str(), toWide(w.key).c_str(), toWide(w.value).c_str(),
+                                        temp))
+            return fail();
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, temp);  // flush any cached copy
     // A rename, not ReplaceFile: some ReplaceFile failures leave the original renamed away.
-    if (!MoveFileExA(temp, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return fail();
+    if (!MoveFileExW(temp, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return fail();
     return true;
 }
 

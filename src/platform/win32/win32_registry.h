@@ -3,7 +3,8 @@
 
 namespace velmora::win32 {
 
-// The registry through the Win32 API: HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER, ANSI names.
+// The registry through the Win32 API: HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER; names
+// and strings are UTF-8 here and UTF-16 in the registry.
 class Win32Registry final : public Registry {
 public:
     bool keyExists(RegistryRoot root, std::string_view key) override;
