@@ -84,7 +84,7 @@ ShowApp::ShowApp(WallClock& clock, GlProcLoader loader, std::string hiddenExtens
 
 ShowApp::~ShowApp() = default;
 
-void ShowApp::create(bool previewMode, const ShowSettings& settings, const std::string& campaignUrl,
+void ShowApp::create(bool previewMode, const Settings& settings, const std::string& campaignUrl,
                      StartupPrefetch* prefetch) {
     form_.state.PreviewMode = previewMode;
     StartupEnv env;

@@ -41,7 +41,7 @@ public:
     GlRenderer& renderer() { return *renderer_; }
 
     // The show's start-up; prefetch, when given, supplies what it has decoded ahead.
-    void create(bool previewMode, const ShowSettings& settings, const std::string& campaignUrl,
+    void create(bool previewMode, const Settings& settings, const std::string& campaignUrl,
                 StartupPrefetch* prefetch = nullptr);
     void resize(int formWidth, int width, int height);
     void step(double deltaTime, double newTime);

@@ -6,21 +6,15 @@
 #include <string_view>
 
 #include "content/earth_turn.h"
+#include "settings/settings.h"
 #include "show/show_state.h"
 
 namespace velmora {
 
-// The three settings as start-up keeps them.
-struct ShowSettings {
-    bool showFPS = false;
-    std::int32_t showSeconds = 10;
-    std::int32_t orbitRate = 4;
-};
-
 // What start-up takes from its surroundings; everything OS-bound is handed in.
 struct StartupEnv {
     bool combinerAvailable = true;
-    ShowSettings settings;
+    Settings settings;
     std::function<std::span<const std::byte>(std::string_view)> assets;
     // The run-time raster of the declared system font ("MS Sans Serif", bold, 12 pixels).
     std::function<BitmapFont()> systemFont;

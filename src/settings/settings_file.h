@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "settings/profile_store.h"
+#include "settings/settings.h"
 
 namespace velmora {
 
@@ -20,16 +21,6 @@ inline constexpr SettingKey kCameraSpeedSetting{"Main", "CameraSpeed", 1};
 // In the order the dialog writes them, which is also the order of a new file.
 inline constexpr std::array<SettingKey, 3> kSettingKeys{kShowFpsSetting, kShowSecondsSetting, kCameraSpeedSetting};
 static_assert(kShowSecondsSetting.def > 0 && kCameraSpeedSetting.def > 0);
-
-// Degrees of orbit per second at full speed for each step of CameraSpeed.
-inline constexpr std::int32_t kOrbitRatePerSpeed = 4;
-
-struct Settings {
-    bool showFPS = false;
-    std::int32_t showSeconds = 10;
-    std::int32_t cameraSpeed = 1;
-    std::int32_t orbitRate = 4;  // cameraSpeed * kOrbitRatePerSpeed
-};
 
 // The three settings as the show uses them. Without the file, or for absent or non-numeric
 // keys, the defaults. Any positive value is used as read (the dialog's choices are not

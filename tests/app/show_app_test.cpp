@@ -42,6 +42,7 @@ void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace velmora {
+using egl::EglOffscreen;
 
 namespace {
 
@@ -56,7 +57,7 @@ FirstFrame startAndDraw(StartupPrefetch* prefetch) {
     processRandom().state = 0;  // the process generator as a fresh process has it
     SimulatedWallClock clock(1710936000);  // 2024-03-20 12:00:00 UTC
     ShowApp app(clock, &EglOffscreen::glProc, "");
-    app.create(false, ShowSettings{}, "https://velmora.example/", prefetch);
+    app.create(false, Settings{}, "https://velmora.example/", prefetch);
     app.resize(kW, kW, kH);
     // Two frames: the second one draws the sun's ray picture that the first one leaves out.
     for (int k = 1; k <= 2; ++k) {
@@ -102,7 +103,7 @@ TEST(ShowApp, FramesBetweenTheShowsEventsAllocateNothing) {
     processRandom().state = 0;
     SimulatedWallClock clock(1710936000);
     ShowApp app(clock, &EglOffscreen::glProc, "");
-    app.create(false, ShowSettings{}, "https://velmora.example/");
+    app.create(false, Settings{}, "https://velmora.example/");
     app.resize(kSmallW, kSmallW, kSmallH);
     long frame = 0;
     auto step = [&] {

@@ -38,7 +38,7 @@ TEST(Startup, ShowStateAndSceneAtAnyHour) {
 TEST(Startup, SettingsAndCapabilities) {
     MainForm f;
     StartupEnv env;
-    env.settings = {true, 20, 12};
+    env.settings = {.showFPS = true, .showSeconds = 20, .cameraSpeed = 3, .orbitRate = 12};
     env.combinerAvailable = false;
     FormCreate(f, env);
     EXPECT_TRUE(f.state.ShowFPS);

@@ -18,6 +18,7 @@
 #include "scene/stars.h"
 
 namespace velmora {
+using egl::EglOffscreen;
 
 namespace {
 

@@ -168,7 +168,8 @@ private:
 
     void start() {
         StartupEnv env;
-        env.settings = {false, options_.secondsPerSite, options_.cameraSpeed * 4};
+        env.settings = {.showFPS = false, .showSeconds = options_.secondsPerSite, .cameraSpeed = options_.cameraSpeed,
+                        .orbitRate = options_.cameraSpeed * kOrbitRatePerSpeed};
         env.assets = embeddedAsset;
         env.localTimeText = host_.localTimeText();
         env.utc = host_.utc();

@@ -12,7 +12,7 @@
 #define EGL_PLATFORM_SURFACELESS_MESA 0x31DD
 #endif
 
-namespace velmora {
+namespace velmora::egl {
 
 struct EglOffscreen::Impl {
     EGLDisplay dpy = EGL_NO_DISPLAY;
@@ -92,4 +92,4 @@ bool writePng(const std::string& path, int width, int height, const std::vector<
     return ok;
 }
 
-}  // namespace velmora
+}  // namespace velmora::egl

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace velmora {
+namespace velmora::egl {
 
 // An offscreen OpenGL context on Mesa's surfaceless EGL platform: no X server needed.
 class EglOffscreen {
@@ -26,4 +26,4 @@ private:
 // Writes 8-bit RGB (top row first) as a PNG; false on any failure.
 bool writePng(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb);
 
-}  // namespace velmora
+}  // namespace velmora::egl

@@ -12,7 +12,7 @@
 #include "scene/image.h"
 #include "settings/settings_dialog_model.h"
 
-namespace velmora {
+namespace velmora::gtk {
 
 namespace {
 
@@ -347,4 +347,4 @@ bool runSettingsDialog(const SettingsDialogEnv& env, std::string& error) {
     return true;
 }
 
-}  // namespace velmora
+}  // namespace velmora::gtk

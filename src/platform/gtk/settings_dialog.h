@@ -6,7 +6,7 @@
 
 #include "settings/profile_store.h"
 
-namespace velmora {
+namespace velmora::gtk {
 
 // What the settings dialog needs from the program.
 struct SettingsDialogEnv {
@@ -21,4 +21,4 @@ struct SettingsDialogEnv {
 // error when it cannot be shown (no display).
 bool runSettingsDialog(const SettingsDialogEnv& env, std::string& error);
 
-}  // namespace velmora
+}  // namespace velmora::gtk

@@ -9,7 +9,6 @@ namespace velmora::win32 {
 namespace {
 
 constexpr const char* kWindowClass = "Velmora3DWindow";
-constexpr UINT_PTR kCursorTimerId = 1;
 
 bool registerClass(HINSTANCE instance) {
     WNDCLASSEXA wc{};
@@ -93,7 +92,8 @@ void Win32Window::destroyContext() {
     dc_ = nullptr;
 }
 
-bool Win32Window::embedInto(HWND parent) {
+bool Win32Window::embedInto(std::int64_t handle) {
+    HWND parent = reinterpret_cast<HWND>(static_cast<std::intptr_t>(handle));
     RECT r{};
     if (!parent || !IsWindow(parent) || !GetWindowRect(parent, &r)) return false;
     // A child window must lose WS_POPUP/WS_OVERLAPPED before SetParent, or it keeps acting as
@@ -132,24 +132,33 @@ void Win32Window::show() {
     UpdateWindow(hwnd_);
 }
 
-void Win32Window::startCursorTimer(int intervalMs) { SetTimer(hwnd_, kCursorTimerId, static_cast<UINT>(intervalMs), nullptr); }
+void Win32Window::hideCursor(bool hide) { ShowCursor(hide ? FALSE : TRUE); }
 
-void Win32Window::stopCursorTimer() {
-    if (!destroyed_) KillTimer(hwnd_, kCursorTimerId);
+std::pair<int, int> Win32Window::cursorPos() {
+    POINT p;
+    // While the desktop is switched away the position cannot be read: report no movement.
+    if (GetCursorPos(&p)) lastCursor_ = {static_cast<int>(p.x), static_cast<int>(p.y)};
+    return lastCursor_;
 }
 
-void Win32Window::close() {
-    if (!destroyed_) SendMessageA(hwnd_, WM_CLOSE, 0, 0);
-}
-
-bool Win32Window::pumpMessages() {
+bool Win32Window::pumpEvents(const WindowEvents& events) {
+    events_ = &events;
+    if (resizePending_) {
+        resizePending_ = false;
+        if (events.resized) events.resized(width_, height_);
+    }
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) return false;
+    bool quit = false;
+    while (!quit && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            quit = true;
+            break;
+        }
         TranslateMessage(&msg);  // turns key presses into WM_CHAR
         DispatchMessageA(&msg);
     }
-    return true;
+    events_ = nullptr;
+    return !quit;
 }
 
 void Win32Window::swapBuffers() {
@@ -158,10 +167,10 @@ void Win32Window::swapBuffers() {
 
 void Win32Window::setSwapInterval(int interval) {
     using SwapIntervalFn = BOOL(WINAPI*)(int);
-    if (auto fn = reinterpret_cast<SwapIntervalFn>(glProc("wglSwapIntervalEXT"))) fn(interval);
+    if (auto fn = reinterpret_cast<SwapIntervalFn>(glProcAddress("wglSwapIntervalEXT"))) fn(interval);
 }
 
-void* Win32Window::glProc(const char* name) {
+void* Win32Window::glProcAddress(const char* name) {
     PROC p = wglGetProcAddress(name);
     // Some drivers answer "not found" with small integers or -1 instead of null.
     const auto v = reinterpret_cast<std::intptr_t>(p);
@@ -184,6 +193,7 @@ LRESULT Win32Window::handle(UINT msg, WPARAM wp, LPARAM lp) {
             width_ = LOWORD(lp);
             height_ = HIWORD(lp);
             if (events_ && events_->resized) events_->resized(width_, height_);
+            else resizePending_ = true;
             return 0;
         case WM_CHAR:
             if (events_ && events_->keyWithCharacter) events_->keyWithCharacter();
@@ -191,12 +201,6 @@ LRESULT Win32Window::handle(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_MOUSEMOVE:
             if (events_ && events_->mouseMoved) events_->mouseMoved();
             return 0;
-        case WM_TIMER:
-            if (wp == kCursorTimerId) {
-                if (events_ && events_->cursorTimer) events_->cursorTimer();
-                return 0;
-            }
-            break;
         case WM_SETCURSOR:
             if (hideOwnCursor_ && LOWORD(lp) == HTCLIENT) {
                 SetCursor(nullptr);
@@ -221,7 +225,6 @@ LRESULT Win32Window::handle(UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         case WM_DESTROY:
             // Also reached when the preview window is destroyed and takes this child with it.
-            KillTimer(hwnd_, kCursorTimerId);
             destroyed_ = true;
             return 0;
         default: break;

@@ -1,9 +1,5 @@
 #include "platform/x11/x11_window.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -12,11 +8,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cctype>
 #include <cstring>
 #include <string>
 
-namespace velmora {
+namespace velmora::x11 {
 
 namespace {
 
@@ -122,9 +117,9 @@ bool X11Window::create(int width, int height, std::string& error) {
     return true;
 }
 
-bool X11Window::embedInto(std::uint64_t parent) {
+bool X11Window::embedInto(std::int64_t parent) {
     Impl& m = *impl_;
-    if (parent == 0) return false;
+    if (parent <= 0) return false;
     gLastXError = 0;
     XWindowAttributes wa{};
     Status ok = XGetWindowAttributes(m.dpy, static_cast<Window>(parent), &wa);
@@ -137,7 +132,7 @@ bool X11Window::embedInto(std::uint64_t parent) {
     XSync(m.dpy, False);
     if (gLastXError) return false;
     m.parent = static_cast<Window>(parent);
-    parent_ = parent;
+    parent_ = static_cast<std::uint64_t>(parent);
     width_ = wa.width;
     height_ = wa.height;
     return true;
@@ -218,8 +213,6 @@ std::pair<int, int> X11Window::cursorPos() {
     return {rx, ry};
 }
 
-void X11Window::requestClose() { closed_ = true; }
-
 bool X11Window::pumpEvents(const WindowEvents& ev) {
     Impl& m = *impl_;
     while (XPending(m.dpy)) {
@@ -275,25 +268,8 @@ void X11Window::setSwapInterval(int interval) {
         fn(static_cast<unsigned>(interval));
 }
 
-void* X11Window::glProc(const char* name) {
+void* X11Window::glProcAddress(const char* name) {
     return reinterpret_cast<void*>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
 }
 
-bool acquireInstanceLock(const std::string& name) {
-    std::string dir;
-    if (const char* rt = std::getenv("XDG_RUNTIME_DIR"); rt && *rt) dir = rt;
-    else dir = "/tmp/velmora3d-" + std::to_string(getuid());
-    mkdir(dir.c_str(), 0700);
-    std::string safe;
-    for (char c : name) safe += (std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
-    std::string path = dir + "/velmora3d-" + safe + ".lock";
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return true;  // no lock possible: better one saver too many than none
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return false;
-    }
-    return true;  // held until the process ends
-}
-
-}  // namespace velmora
+}  // namespace velmora::x11

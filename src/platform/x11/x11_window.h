@@ -6,47 +6,41 @@
 #include <string>
 #include <utility>
 
-namespace velmora {
+#include "host/saver_window.h"
 
-// Events the window reports to the main loop.
-struct WindowEvents {
-    std::function<void(int width, int height)> resized;
-    std::function<void()> keyWithCharacter;  // a key that produces a character
-    std::function<void()> mouseMoved;
-    std::function<void()> closeRequested;    // WM close box, or the parent window went away
-};
+namespace velmora::x11 {
 
 // One X11 window with a GLX context: a top-level window, a child of a foreign window (preview,
 // hosted), or full screen above all others.
-class X11Window {
+class X11Window final : public SaverWindow {
 public:
     // Opens the display; nullptr (with a message in error) when there is none.
     static std::unique_ptr<X11Window> open(std::string& error);
-    ~X11Window();
+    ~X11Window() override;
     X11Window(const X11Window&) = delete;
     X11Window& operator=(const X11Window&) = delete;
 
     // Creates the window and its GL context; the window is not mapped yet.
     bool create(int width, int height, std::string& error);
     // Reparents into a foreign window at (0, 0) with its size; false when it names no window.
-    bool embedInto(std::uint64_t parent);
-    void makeFullScreenTopMost();
+    bool embedInto(std::int64_t parent) override;
+    void makeFullScreenTopMost() override;
     void setTitle(const std::string& title);
-    void show();
-    void hideCursor(bool hide);
-    std::pair<int, int> cursorPos();
-    void requestClose();
+    void show() override;
+    void hideCursor(bool hide) override;
+    std::pair<int, int> cursorPos() override;
 
     // Handles every waiting event; returns false when the connection is gone.
-    bool pumpEvents(const WindowEvents& events);
-    void swapBuffers();
-    void setSwapInterval(int interval);
-    int width() const { return width_; }
-    int height() const { return height_; }
+    bool pumpEvents(const WindowEvents& events) override;
+    void swapBuffers() override;
+    void setSwapInterval(int interval) override;
+    int width() const override { return width_; }
+    int height() const override { return height_; }
     bool embedded() const { return parent_ != 0; }
-    bool closed() const { return closed_; }
+    bool closed() const override { return closed_; }
 
-    static void* glProc(const char* name);
+    GlProc glProc() const override { return &glProcAddress; }
+    static void* glProcAddress(const char* name);
 
 private:
     X11Window() = default;
@@ -57,8 +51,4 @@ private:
     bool closed_ = false;
 };
 
-// A lock held for the life of the process in the user's runtime folder; false when another
-// process of the same user holds it.
-bool acquireInstanceLock(const std::string& name);
-
-}  // namespace velmora
+}  // namespace velmora::x11

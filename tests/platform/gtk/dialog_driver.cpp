@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     }
 
     velmora::posix::FileProfileStore store;
-    velmora::SettingsDialogEnv env;
+    velmora::gtk::SettingsDialogEnv env;
     env.campaignUrl = url;
     env.picture = pictureFile.empty() ? velmora::embeddedAsset("dialog") : std::span<const std::byte>(pictureBytes);
     env.iniPath = [&] { return iniPath; };
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     env.store = &store;
 
     std::string error;
-    if (!velmora::runSettingsDialog(env, error)) {
+    if (!velmora::gtk::runSettingsDialog(env, error)) {
         std::fprintf(stderr, "velmora_dialog_driver: %s\n", error.c_str());
         return 1;
     }

@@ -1,0 +1,233 @@
+#include "app/saver_run.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "app/show_app.h"
+#include "app/wall_clock.h"
+#include "host/saver_loop.h"
+#include "host/screen_saver.h"
+
+namespace velmora {
+
+namespace {
+
+// The host's view of the operating system: the window's part from the window, the rest from
+// the platform's system, the timer and the close and quit requests kept for the loop.
+class RunPlatform final : public SaverPlatform {
+public:
+    RunPlatform(SaverWindow& w, SaverSystem& s) : win_(w), sys_(s) {}
+    bool createInstanceMutex(const std::string& name) override { return sys_.createInstanceLock(name); }
+    void showCursor(bool show) override { win_.hideCursor(!show); }
+    std::pair<int, int> cursorPos() override { return win_.cursorPos(); }
+    bool embedInto(std::int64_t w) override { return w > 0 && win_.embedInto(w); }
+    void makeFullScreenTopMost() override { win_.makeFullScreenTopMost(); }
+    void startCursorTimer(int ms) override { timerMs = ms; }
+    void stopCursorTimer() override { timerMs = 0; }
+    void closeMainWindow() override { closeRequested = true; }
+    void requestQuit() override { quitRequested = true; }
+    bool passwordRequired() override { return sys_.passwordRequired(); }
+    std::optional<bool> verifyPassword() override { return sys_.verifyPassword(); }
+    void changePassword(std::int64_t parent) override { sys_.changePassword(parent); }
+
+    int timerMs = 0;
+    bool closeRequested = false;
+    bool quitRequested = false;
+
+private:
+    SaverWindow& win_;
+    SaverSystem& sys_;
+};
+
+std::FILE* openTrace(const AppOptions& o, SaverSystem& sys) {
+    if (!o.traceFile) return nullptr;
+    std::FILE* f = std::fopen(o.traceFile->c_str(), "w");
+    if (!f) sys.reportError("cannot write the trace file " + *o.traceFile + ": " + std::strerror(errno));
+    return f;
+}
+
+class TraceFile {
+public:
+    explicit TraceFile(std::FILE* f) : f_(f) {}
+    ~TraceFile() {
+        if (f_) std::fclose(f_);
+    }
+    TraceFile(const TraceFile&) = delete;
+    TraceFile& operator=(const TraceFile&) = delete;
+    std::FILE* get() const { return f_; }
+    // A watcher sees each frame step as it happens.
+    void flush() {
+        if (f_) std::fflush(f_);
+    }
+
+private:
+    std::FILE* f_;
+};
+
+int runRecording(AppOptions o, SaverSystem& sys, const std::string& campaignUrl) {
+    std::error_code ec;
+    o.recordDir = std::filesystem::absolute(*o.recordDir, ec).string();
+    std::filesystem::create_directories(*o.recordDir, ec);
+    if (ec) {
+        sys.reportError("cannot create " + *o.recordDir + ": " + ec.message());
+        return 1;
+    }
+    std::string error;
+    StartupPrefetch prefetch(true, o.hiddenExtensions);  // decodes while the GL context starts
+    auto target = sys.createOffscreen(o.width, o.height, error);
+    if (!target) {
+        sys.reportError(error);
+        return 1;
+    }
+    SimulatedWallClock clock(o.startUtc.value_or(RealWallClock().epochSeconds()));
+    ShowApp app(clock, target->glProc(), o.hiddenExtensions);
+    TraceFile trace(openTrace(o, sys));
+    if (o.traceFile && !trace.get()) return 1;
+    app.setTrace(trace.get());
+    app.form().noFlash = o.noFlash;
+    const Settings settings = runSettings(sys.readSettings(), o);
+    sys.enterProgramFolder();
+    app.create(false, settings, campaignUrl, &prefetch);
+    app.resize(o.width, o.width, o.height);
+    std::vector<unsigned char> rgb;
+    int written = 0;
+    for (long k = 1; k <= o.frames && !sys.terminationRequested(); ++k) {
+        const double newTime = k / o.fps;
+        clock.setElapsed(newTime);
+        app.step(1.0 / o.fps, newTime);
+        app.render();
+        if (k % o.every == 0) {
+            target->readPixels(rgb);
+            char name[32];
+            std::snprintf(name, sizeof name, "frame-%05ld.png", k);
+            const std::string path = *o.recordDir + "/" + name;
+            if (!target->writePng(path, o.width, o.height, rgb, error)) {
+                sys.reportError("cannot write " + path + (error.empty() ? "" : ": " + error));
+                return 1;
+            }
+            ++written;
+        }
+    }
+    std::printf("velmora3d: wrote %d frames to %s\n", written, o.recordDir->c_str());
+    return 0;
+}
+
+int runLive(const AppOptions& o, SaverSystem& sys, const std::string& campaignUrl) {
+    const bool hosted = o.host != AppOptions::Host::None;
+    const bool testWindow = o.host == AppOptions::Host::TestWindow;
+    const ModeChoice mode = chooseMode(o.saverArgs);
+    // The show's pictures and font are decoded on another core while the window and GL start.
+    StartupPrefetch prefetch(hosted || mode.mode == SaverMode::Run, o.hiddenExtensions);
+    std::string error;
+    auto win = sys.createWindow(testWindow ? kTestWindowWidth : kFormWidth,
+                                testWindow ? kTestWindowHeight : kFormHeight, kSaverTitle, error);
+    if (!win) {
+        sys.reportError(error);
+        return 1;
+    }
+    RunPlatform platform(*win, sys);
+    TScreenSaver host(platform);
+    bool previewMode = false;
+    bool dialogFailed = false;
+    if (hosted) {
+        // The manager owns input, locking and the cursor; we only draw into its window.
+        if (!testWindow && !win->embedInto(static_cast<std::int64_t>(o.hostWindow))) {
+            char text[64];
+            std::snprintf(text, sizeof text, "window 0x%llx does not exist",
+                          static_cast<unsigned long long>(o.hostWindow));
+            sys.reportError(text);
+            return 1;
+        }
+    } else {
+        host.HonourWindowsPassword = false;
+        host.OnPropertiesRequested = [&] {
+            std::string dialogError;
+            if (!sys.runSettingsDialog(mode.window, dialogError)) {
+                sys.reportError(dialogError);
+                dialogFailed = true;
+            }
+        };
+        host.OnPreview = [&](std::int64_t) { previewMode = true; };
+        host.OnExecute = [&] { previewMode = false; };
+        host.OnCloseQuery = [](bool&) {};
+        host.Loaded(o.saverArgs);
+        if (platform.quitRequested) return dialogFailed ? 1 : 0;
+    }
+
+    RealWallClock wall;
+    ShowApp app(wall, win->glProc(), o.hiddenExtensions);
+    TraceFile trace(openTrace(o, sys));
+    app.setTrace(trace.get());
+    app.form().noFlash = o.noFlash;
+    // The preview reads no settings.
+    const Settings settings = previewMode ? Settings{} : runSettings(sys.readSettings(), o);
+    if (!previewMode) sys.enterProgramFolder();
+    app.create(previewMode, settings, campaignUrl, &prefetch);
+    app.resize(win->width(), win->width(), win->height());
+
+    TimeSource& time = sys.time();
+    FrameClock clock(time);
+    // Swaps wait for the display's refresh where the driver offers it: smooth and light.
+    win->setSwapInterval(1);
+    win->show();
+    clock.enable();  // the form is shown: FormShow starts the clock
+
+    SaverLoop loop(*win, time, clock);
+    loop.maxFps = o.maxFps;
+    loop.events.resized = [&](int w, int h) { app.resize(w, w, h); };
+    if (!hosted) {
+        loop.events.keyWithCharacter = [&] { host.HookedKeyPress(); };
+        loop.events.mouseMoved = [&] { host.HookedMouseMove(); };
+    }
+    loop.events.closeRequested = [&] { platform.closeRequested = true; };
+    loop.pollIntervalMs = [&] { return platform.timerMs; };
+    loop.pollCursor = [&] { host.PollCursor(false); };
+    loop.stopRequested = [&] {
+        return platform.closeRequested || platform.quitRequested || sys.terminationRequested();
+    };
+    bool reported = false;
+    loop.frame = [&](const FrameTick& tick) {
+        try {
+            app.step(tick.deltaTime, tick.newTime);
+            trace.flush();
+            app.render();
+            win->swapBuffers();
+        } catch (const std::exception& e) {
+            // Reported once; the saver stays closable by key and mouse.
+            if (!reported) sys.reportError(e.what());
+            reported = true;
+        }
+    };
+    loop.run();
+    return 0;
+}
+
+}  // namespace
+
+Settings runSettings(const Settings& fromFile, const AppOptions& o) {
+    Settings s = fromFile;
+    if (o.showFps) s.showFPS = true;
+    if (o.secondsPerSite) s.showSeconds = *o.secondsPerSite;
+    if (o.cameraSpeed) {
+        s.cameraSpeed = *o.cameraSpeed;
+        s.orbitRate = *o.cameraSpeed * kOrbitRatePerSpeed;
+    }
+    return s;
+}
+
+int runSaver(const AppOptions& o, SaverSystem& system, const std::string& campaignUrl) {
+    try {
+        if (o.recordDir) return runRecording(o, system, campaignUrl);
+        return runLive(o, system, campaignUrl);
+    } catch (const std::exception& e) {
+        system.reportError(e.what());
+        return 1;
+    }
+}
+
+}  // namespace velmora

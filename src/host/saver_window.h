@@ -1,0 +1,59 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velmora {
+
+// What a window reports to the run while it pumps its events.
+struct WindowEvents {
+    std::function<void(int width, int height)> resized;
+    std::function<void()> keyWithCharacter;  // a key that produces a character
+    std::function<void()> mouseMoved;
+    std::function<void()> closeRequested;    // close box, or the host window went away
+};
+
+// A part of the window's drawing area, in pixels from its top-left corner, that shows the show
+// on its own (one per monitor the window covers).
+struct ViewRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const ViewRect&) const = default;
+};
+
+using GlProc = void* (*)(const char*);
+
+// The main window with its GL context, as every windowing platform provides it. The run owns
+// it; mode changes (embedding, full screen) arrive from the screen-saver host.
+class SaverWindow {
+public:
+    virtual ~SaverWindow() = default;
+
+    // Becomes a child of a foreign window at (0, 0) with its size; false when the handle names
+    // no window.
+    virtual bool embedInto(std::int64_t parent) = 0;
+    // Borderless, above every other window, over the whole screen.
+    virtual void makeFullScreenTopMost() = 0;
+    virtual void show() = 0;
+    virtual void hideCursor(bool hide) = 0;
+    // The pointer in screen pixels; the last known position while it cannot be read.
+    virtual std::pair<int, int> cursorPos() = 0;
+
+    // Handles every waiting event; false once the window system has gone (or asked to quit).
+    virtual bool pumpEvents(const WindowEvents& events) = 0;
+    virtual void swapBuffers() = 0;
+    // Swaps wait for that many display refreshes where the driver offers the choice.
+    virtual void setSwapInterval(int interval) = 0;
+    // Closed by the user or the system, or the window it is embedded in has gone.
+    virtual bool closed() const = 0;
+
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    // The views the window is divided into; one covering it all unless a platform knows better.
+    virtual std::vector<ViewRect> views() const { return {ViewRect{0, 0, width(), height()}}; }
+
+    virtual GlProc glProc() const = 0;
+};
+
+}  // namespace velmora

@@ -1,0 +1,130 @@
+#include "platform/linux/linux_system.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "core/embedded_assets.h"
+#include "platform/egl/egl_offscreen.h"
+#include "platform/gtk/settings_dialog.h"
+#include "platform/posix/file_profile_store.h"
+#include "platform/posix/file_registry.h"
+#include "platform/posix/instance_lock.h"
+#include "platform/posix/posix_paths.h"
+#include "platform/x11/x11_window.h"
+#include "settings/get_ini.h"
+#include "settings/screen_saver_password.h"
+
+#ifndef VELMORA_CAMPAIGN_URL
+#define VELMORA_CAMPAIGN_URL "https://velmora.example/"
+#endif
+
+namespace velmora::linux_desktop {
+
+namespace {
+
+volatile sig_atomic_t gTerminate = 0;
+
+void onTerminate(int) { gTerminate = 1; }
+
+class MonotonicTime final : public TimeSource {
+public:
+    double now() override {
+        using namespace std::chrono;
+        return duration<double>(steady_clock::now().time_since_epoch()).count();
+    }
+    void sleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+
+class EglTarget final : public OffscreenTarget {
+public:
+    explicit EglTarget(std::unique_ptr<egl::EglOffscreen> ctx) : ctx_(std::move(ctx)) {}
+    GlProc glProc() const override { return &egl::EglOffscreen::glProc; }
+    void readPixels(std::vector<unsigned char>& rgb) override { ctx_->readPixels(rgb); }
+    bool writePng(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb,
+                  std::string& error) override {
+        error.clear();
+        return egl::writePng(path, width, height, rgb);
+    }
+
+private:
+    std::unique_ptr<egl::EglOffscreen> ctx_;
+};
+
+std::string iniPath() {
+    posix::FileRegistry registry;
+    return get_ini(registry, posix::iniDefaults());
+}
+
+}  // namespace
+
+struct LinuxSystem::Impl {
+    MonotonicTime time;
+};
+
+LinuxSystem::LinuxSystem() : impl_(std::make_unique<Impl>()) {
+    struct sigaction sa {};
+    sa.sa_handler = onTerminate;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+}
+
+LinuxSystem::~LinuxSystem() = default;
+
+std::unique_ptr<SaverWindow> LinuxSystem::createWindow(int width, int height, const std::string& title,
+                                                       std::string& error) {
+    auto win = x11::X11Window::open(error);
+    if (!win || !win->create(width, height, error)) return nullptr;
+    win->setTitle(title);
+    return win;
+}
+
+std::unique_ptr<OffscreenTarget> LinuxSystem::createOffscreen(int width, int height, std::string& error) {
+    auto ctx = egl::EglOffscreen::create(width, height, error);
+    if (!ctx) return nullptr;
+    return std::make_unique<EglTarget>(std::move(ctx));
+}
+
+TimeSource& LinuxSystem::time() { return impl_->time; }
+
+bool LinuxSystem::createInstanceLock(const std::string& name) { return posix::acquireInstanceLock(name); }
+
+bool LinuxSystem::passwordRequired() {
+    posix::FileRegistry registry;
+    return screenSaveUsePassword(registry);
+}
+
+Settings LinuxSystem::readSettings() {
+    posix::FileProfileStore store;
+    const std::string path = iniPath();
+    return velmora::readSettings(store, path, posix::fileExists(path));
+}
+
+bool LinuxSystem::runSettingsDialog(std::int64_t, std::string& error) {
+    posix::FileProfileStore store;
+    gtk::SettingsDialogEnv env;
+    env.campaignUrl = VELMORA_CAMPAIGN_URL;
+    env.picture = embeddedAsset("dialog");
+    env.iniPath = iniPath;
+    env.fileExists = [](const std::string& path) { return posix::fileExists(path); };
+    env.store = &store;
+    return gtk::runSettingsDialog(env, error);
+}
+
+// The show runs with the program's folder as its working folder, as start-up asks; paths the
+// user gave were made absolute or opened before.
+void LinuxSystem::enterProgramFolder() {
+    const std::string folder = posix::programFolder();
+    if (!folder.empty() && chdir(folder.c_str()) != 0) {
+        // Not fatal: nothing of ours is read from the working folder.
+    }
+}
+
+bool LinuxSystem::terminationRequested() { return gTerminate != 0; }
+
+void LinuxSystem::reportError(const std::string& text) { std::fprintf(stderr, "velmora3d: %s\n", text.c_str()); }
+
+}  // namespace velmora::linux_desktop

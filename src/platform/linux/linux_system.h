@@ -1,0 +1,36 @@
+#pragma once
+#include <memory>
+
+#include "app/saver_system.h"
+
+namespace velmora::linux_desktop {
+
+// The operating-system side of a run on Linux: an X11 window, EGL offscreen recordings, the
+// registry and settings as files, a per-user lock, the GTK settings dialog.
+class LinuxSystem final : public SaverSystem {
+public:
+    // Installs the SIGTERM and SIGINT handlers that end a run at its next turn.
+    LinuxSystem();
+    ~LinuxSystem() override;
+
+    std::unique_ptr<SaverWindow> createWindow(int width, int height, const std::string& title,
+                                              std::string& error) override;
+    std::unique_ptr<OffscreenTarget> createOffscreen(int width, int height, std::string& error) override;
+    TimeSource& time() override;
+    bool createInstanceLock(const std::string& name) override;
+    bool passwordRequired() override;
+    // No screen-saver password component on Linux: locking is the desktop's business.
+    std::optional<bool> verifyPassword() override { return std::nullopt; }
+    void changePassword(std::int64_t) override {}
+    Settings readSettings() override;
+    bool runSettingsDialog(std::int64_t ownerWindow, std::string& error) override;
+    void enterProgramFolder() override;
+    bool terminationRequested() override;
+    void reportError(const std::string& text) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace velmora::linux_desktop

@@ -1,0 +1,17 @@
+#pragma once
+#include <cstdint>
+
+namespace velmora {
+
+// Degrees of orbit per second at full speed for each step of CameraSpeed.
+inline constexpr std::int32_t kOrbitRatePerSpeed = 4;
+
+// The three user settings, as read from the file (and overridden by a run's flags).
+struct Settings {
+    bool showFPS = false;
+    std::int32_t showSeconds = 10;
+    std::int32_t cameraSpeed = 1;
+    std::int32_t orbitRate = 1 * kOrbitRatePerSpeed;  // cameraSpeed * kOrbitRatePerSpeed
+};
+
+}  // namespace velmora

@@ -1,0 +1,135 @@
+// The main loop shared by every platform, driven by a simulated clock and a scripted window.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "host/saver_loop.h"
+
+namespace velmora {
+namespace {
+
+// Time moves only when the loop yields, as on an idle machine.
+class SimTime final : public TimeSource {
+public:
+    double now() override { return t; }
+    void sleepMs(int ms) override { t += ms / 1000.0; }
+    double t = 100.0;
+};
+
+class ScriptedWindow final : public SaverWindow {
+public:
+    bool embedInto(std::int64_t) override { return false; }
+    void makeFullScreenTopMost() override {}
+    void show() override {}
+    void hideCursor(bool) override {}
+    std::pair<int, int> cursorPos() override { return {0, 0}; }
+    bool pumpEvents(const WindowEvents& events) override {
+        ++pumps;
+        if (onPump) onPump(events);
+        return !systemGone;
+    }
+    void swapBuffers() override {}
+    void setSwapInterval(int) override {}
+    bool closed() const override { return isClosed; }
+    int width() const override { return 640; }
+    int height() const override { return 480; }
+    GlProc glProc() const override { return nullptr; }
+
+    std::function<void(const WindowEvents&)> onPump;
+    bool isClosed = false;
+    bool systemGone = false;
+    int pumps = 0;
+};
+
+struct LoopRun {
+    SimTime time;
+    ScriptedWindow window;
+    FrameClock clock{time};
+    SaverLoop loop{window, time, clock};
+    std::vector<double> frames;  // newTime of each frame
+    std::vector<double> polls;   // simulated seconds since the start of each cursor poll
+    double start = time.t;
+
+    explicit LoopRun(double seconds) {
+        clock.enable();
+        loop.frame = [this](const FrameTick& t) { frames.push_back(t.newTime); };
+        loop.pollCursor = [this] { polls.push_back(time.t - start); };
+        loop.stopRequested = [this, seconds] { return time.t - start >= seconds; };
+    }
+};
+
+TEST(SaverLoop, CapsTheFrameRateOnlyWhenAsked) {
+    struct Case {
+        double maxFps;
+        double lowFps, highFps;
+    } cases[] = {
+        {0, 85, 101},  // the clock's own 0.01 s minimum step, plus its 1 ms yields
+        {30, 29, 31},
+        {60, 58, 61},
+        {500, 85, 101},  // a cap above what the clock gives changes nothing
+    };
+    for (const Case& c : cases) {
+        LoopRun r(2.0);
+        r.loop.maxFps = c.maxFps;
+        r.loop.run();
+        const double fps = static_cast<double>(r.frames.size()) / 2.0;
+        EXPECT_GE(fps, c.lowFps) << "cap " << c.maxFps;
+        EXPECT_LE(fps, c.highFps) << "cap " << c.maxFps;
+        EXPECT_FALSE(r.clock.enabled()) << "the clock stops for good when the loop ends";
+    }
+}
+
+TEST(SaverLoop, PollsTheCursorAtTheHostsIntervalFromWhenItStarts) {
+    LoopRun r(2.05);
+    int interval = 0;
+    r.loop.pollIntervalMs = [&] { return interval; };
+    r.window.onPump = [&](const WindowEvents&) {
+        if (r.time.t - r.start >= 0.3) interval = 500;  // the host starts its timer late
+    };
+    r.loop.run();
+    ASSERT_EQ(r.polls.size(), 3u);
+    for (std::size_t i = 0; i < r.polls.size(); ++i) EXPECT_NEAR(r.polls[i], 0.8 + 0.5 * i, 0.003);
+
+    LoopRun off(2.0);
+    off.loop.pollIntervalMs = [] { return 0; };
+    off.loop.run();
+    EXPECT_TRUE(off.polls.empty());
+}
+
+TEST(SaverLoop, EndsAtTheTurnOfAClosingEvent) {
+    enum class Ending { WindowClosed, CloseRequest, SystemGone, ClosedByPoll };
+    for (Ending ending : {Ending::WindowClosed, Ending::CloseRequest, Ending::SystemGone, Ending::ClosedByPoll}) {
+        LoopRun r(10.0);
+        bool closeRequested = false;
+        r.loop.events.closeRequested = [&] { closeRequested = true; };
+        auto inner = r.loop.stopRequested;
+        r.loop.stopRequested = [&] { return closeRequested || inner(); };
+        r.loop.pollIntervalMs = [] { return 500; };
+        r.loop.pollCursor = [&] {
+            if (ending == Ending::ClosedByPoll) closeRequested = true;
+        };
+        r.window.onPump = [&](const WindowEvents& ev) {
+            if (r.time.t - r.start < 0.25) return;
+            if (ending == Ending::WindowClosed) r.window.isClosed = true;
+            if (ending == Ending::CloseRequest) ev.closeRequested();
+            if (ending == Ending::SystemGone) r.window.systemGone = true;
+        };
+        r.loop.run();
+        const double endsBy = ending == Ending::ClosedByPoll ? 0.5 : 0.25;
+        ASSERT_FALSE(r.frames.empty());
+        EXPECT_LT(r.frames.back(), endsBy + 0.001) << "no frame after the closing turn";
+        EXPECT_LT(r.time.t - r.start, endsBy + 0.02);
+    }
+}
+
+TEST(SaverLoop, AWindowAlreadyClosedDrawsNothing) {
+    LoopRun r(10.0);
+    r.window.isClosed = true;
+    r.loop.run();
+    EXPECT_TRUE(r.frames.empty());
+    EXPECT_EQ(r.window.pumps, 0);
+}
+
+}  // namespace
+}  // namespace velmora
