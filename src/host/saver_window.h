@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -15,10 +16,13 @@ struct WindowEvents {
     std::function<void()> closeRequested;    // close box, or the host window went away
 };
 
-// A part of the window's drawing area, in pixels from its top-left corner, that shows the show
-// on its own (one per monitor the window covers).
+// A part of the window's drawing area, in pixels from the top-left corner of the surface it
+// lies on, that shows the show on its own (one per monitor the window covers).
 struct ViewRect {
     int x = 0, y = 0, width = 0, height = 0;
+    // The desktop's scaling for this view's monitor (1 at 96 DPI), for the HUD.
+    double scale = 1.0;
+    bool primary = true;
     bool operator==(const ViewRect&) const = default;
 };
 
@@ -52,6 +56,11 @@ public:
     virtual int height() const = 0;
     // The views the window is divided into; one covering it all unless a platform knows better.
     virtual std::vector<ViewRect> views() const { return {ViewRect{0, 0, width(), height()}}; }
+    // Makes view i's surface the one drawn on, for platforms with a surface per view (one per
+    // output); nothing where the views share the window's surface. swapBuffers shows them all.
+    virtual void beginView(std::size_t) {}
+    // The display's refresh rate in frames per second; 0 when unknown.
+    virtual double refreshRate() const { return 0; }
 
     virtual GlProc glProc() const = 0;
 };
