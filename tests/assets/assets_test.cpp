@@ -88,18 +88,30 @@ TEST(Assets, Pictures) {
 
 TEST(Assets, ProgramIcon) {
     auto ico = readAsset("assets/icon/velmora3d.ico");
-    ASSERT_GE(ico.size(), 6u + 2 * 16u);
+    ASSERT_GE(ico.size(), 6u + 5 * 16u);
     auto u8 = [&](std::size_t i) { return static_cast<unsigned>(ico[i]); };
+    auto u32 = [&](std::size_t i) { return u8(i) | (u8(i + 1) << 8) | (u8(i + 2) << 16) | (u8(i + 3) << 24); };
     EXPECT_EQ(u8(2) | (u8(3) << 8), 1u);  // icon type
-    ASSERT_EQ(u8(4) | (u8(5) << 8), 2u);  // two images
-    std::vector<std::pair<unsigned, unsigned>> seen;
-    for (int k = 0; k < 2; ++k) {
-        std::size_t e = 6 + 16 * k;
-        unsigned w = u8(e), colours = u8(e + 2), bpp = u8(e + 6) | (u8(e + 7) << 8);
-        seen.push_back({w, w == 32 ? (colours == 0 && bpp <= 8 ? 256u : colours) : bpp});
+    ASSERT_EQ(u8(4) | (u8(5) << 8), 5u);
+    // Directory order: the four small BMP images at 32 bits, then 256 px (stored as 0) as a PNG.
+    const struct {
+        unsigned size;
+        bool png;
+    } want[] = {{16, false}, {24, false}, {32, false}, {48, false}, {256, true}};
+    for (unsigned k = 0; k < 5; ++k) {
+        SCOPED_TRACE(want[k].size);
+        const std::size_t e = 6 + 16 * k;
+        EXPECT_EQ(u8(e) == 0 ? 256u : u8(e), want[k].size);
+        EXPECT_EQ(u8(e + 6) | (u8(e + 7) << 8), 32u);
+        const std::size_t bytes = u32(e + 8), offset = u32(e + 12);
+        ASSERT_LE(offset + bytes, ico.size());
+        ASSERT_GE(bytes, 40u);
+        const bool png = u8(offset) == 0x89 && u8(offset + 1) == 'P' && u8(offset + 2) == 'N' && u8(offset + 3) == 'G';
+        EXPECT_EQ(png, want[k].png);
+        if (!png) {
+            EXPECT_EQ(u32(offset + 4), want[k].size);  // the BMP header's width
+        }
     }
-    EXPECT_NE(std::find(seen.begin(), seen.end(), std::make_pair(32u, 256u)), seen.end());
-    EXPECT_NE(std::find(seen.begin(), seen.end(), std::make_pair(16u, 32u)), seen.end());
 }
 
 TEST(Assets, StoredFonts) {

@@ -15,6 +15,7 @@
 
 #include "core/embedded_assets.h"
 #include "platform/win32/password_components.h"
+#include "platform/win32/resource_ids.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_paths.h"
 #include "platform/win32/win32_profile_store.h"
@@ -246,6 +247,30 @@ void assetChecks(const std::string& assets, const std::string& out) {
     }
     for (const char* unknown : {"", "nope", "wonder/", "#1", "time_font"})
         check(embeddedAsset(unknown).empty(), std::string("unknown asset \"") + unknown + "\" is empty");
+
+    gCase = "program icon";
+    // The icon group lists every size the shell asks for; the system picks each one whole.
+    std::vector<int> sizes;
+    if (HRSRC group = FindResourceW(nullptr, MAKEINTRESOURCEW(IDI_VELMORA3D), MAKEINTRESOURCEW(14))) {  // RT_GROUP_ICON
+        const auto* dir = static_cast<const BYTE*>(LockResource(LoadResource(nullptr, group)));
+        const DWORD bytes = SizeofResource(nullptr, group);
+        const int count = dir && bytes >= 6 ? dir[4] | (dir[5] << 8) : 0;
+        for (int i = 0; i < count && 6 + 14 * (i + 1) <= static_cast<int>(bytes); ++i)
+            sizes.push_back(dir[6 + 14 * i] ? dir[6 + 14 * i] : 256);
+    }
+    check(sizes == std::vector<int>{16, 24, 32, 48, 256}, "icon sizes " + std::to_string(sizes.size()));
+    for (int size : {16, 24, 32, 48, 256}) {
+        HICON icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_VELMORA3D),
+                                                   IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+        ICONINFO info{};
+        BITMAP bm{};
+        const bool ok = icon && GetIconInfo(icon, &info) && GetObjectW(info.hbmColor, sizeof bm, &bm) &&
+                        bm.bmWidth == size && bm.bmHeight == size;
+        check(ok, "icon loads at " + std::to_string(size));
+        if (info.hbmColor) DeleteObject(info.hbmColor);
+        if (info.hbmMask) DeleteObject(info.hbmMask);
+        if (icon) DestroyIcon(icon);
+    }
 
     gCase = "pictures";
     std::vector<PictureCase> pictures{{"Day", "maps\\day.jpg", 1024, 512},

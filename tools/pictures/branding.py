@@ -127,13 +127,17 @@ def dialog(day, night) -> Image.Image:
     return out.convert("RGB")
 
 
+# The program icon's images: the sizes the shell asks for at 100 to 200 % scaling, from the
+# bolder small emblem, and the full emblem at 256 as a PNG for the largest views.
+ICON_SMALL_SIZES = (16, 24, 32, 48)
+
+
 def programIcon(art) -> tuple[bytes, bytes]:
-    """The ICO (32x32 with a 256-colour palette and 16x16 at 32 bits, both from the bolder small
-    emblem) and the 256x256 PNG of the full emblem for desktop files."""
-    icon32 = pic.renderSvg(art / "emblem_small.svg", 32)
-    icon16 = pic.renderSvg(art / "emblem_small.svg", 16)
-    ico = pic.encodeIco([(icon32, 8), (icon16, 32)])
+    """The ICO (16, 24, 32 and 48 px at 32 bits from the small emblem, 256 px as PNG from the
+    full emblem) and the same 256x256 PNG alone for desktop files."""
     big = pic.renderSvg(art / "emblem.svg", 256)
+    small = [(pic.renderSvg(art / "emblem_small.svg", size), 32) for size in ICON_SMALL_SIZES]
+    ico = pic.encodeIco(small + [(big, pic.ICO_PNG)])
     buffer = io.BytesIO()
     big.save(buffer, "PNG", optimize=False)
     return ico, buffer.getvalue()

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Checks the built pictures against what the program's decoder and the platforms expect:
-baseline 3-component JPEGs of the right sizes without metadata, a two-image program icon, and
+baseline 3-component JPEGs of the right sizes without metadata, a five-image program icon, and
 the desktop PNG. Prints one line per fault and exits 1 if there is any."""
 
 from __future__ import annotations
@@ -56,9 +56,10 @@ def checkIco(data: bytes) -> list[str]:
         images = pic.decodeIco(data)
     except pic.PipelineError as error:
         return [str(error)]
-    found = sorted((i["width"], i["height"], i["bits"]) for i in images)
-    if found != [(16, 16, 32), (32, 32, 8)]:
-        return [f"icon images {found}, expected 32x32 at 8 bits and 16x16 at 32 bits"]
+    found = [(i["width"], i["height"], i["bits"], i["png"]) for i in images]
+    expected = [(s, s, 32, False) for s in (16, 24, 32, 48)] + [(256, 256, 32, True)]
+    if found != expected:
+        return [f"icon images {found}, expected 16, 24, 32 and 48 px at 32 bits and 256 px as PNG"]
     return []
 
 

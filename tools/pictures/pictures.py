@@ -278,11 +278,16 @@ def describeJpeg(data: bytes) -> dict:
     return info
 
 
-def encodeIco(images: list[tuple[Image.Image, int]]) -> bytes:
-    """An ICO file with one BMP-format image per (RGBA image, bit count) pair.
+ICO_PNG = "png"
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
-    Bit count 8 stores a palette of at most 256 colours with transparency in the AND mask;
-    32 stores BGRA with the mask derived from alpha for older readers.
+
+def encodeIco(images: list[tuple[Image.Image, int | str]]) -> bytes:
+    """An ICO file with one image per (RGBA image, format) pair.
+
+    Format 8 stores a BMP with a palette of at most 256 colours and transparency in the AND
+    mask; 32 stores a BGRA BMP with the mask derived from alpha for older readers; ICO_PNG
+    stores the image as a PNG, as large icons are kept since Windows Vista.
     """
     entries = []
     blobs = []
@@ -290,6 +295,13 @@ def encodeIco(images: list[tuple[Image.Image, int]]) -> bytes:
         width, height = image.size
         if not (1 <= width <= 256 and 1 <= height <= 256):
             raise PipelineError(f"icon size {width}x{height} out of range")
+        if bits == ICO_PNG:
+            buffer = io.BytesIO()
+            image.convert("RGBA").save(buffer, "PNG", optimize=False)
+            blob = buffer.getvalue()
+            entries.append((width, height, 0, 32, len(blob)))
+            blobs.append(blob)
+            continue
         rgba = np.asarray(image.convert("RGBA"))
         opaque = rgba[..., 3] >= 128
         maskStride = ((width + 31) // 32) * 4
@@ -365,6 +377,18 @@ def decodeIco(data: bytes) -> list[dict]:
         if offset + size > len(data) or size < 40:
             raise PipelineError(f"icon image {i} runs past the end")
         blob = data[offset : offset + size]
+        if blob.startswith(PNG_SIGNATURE):
+            try:
+                with Image.open(io.BytesIO(blob)) as png:
+                    png.load()
+                    rgba = np.asarray(png.convert("RGBA"))
+            except Exception as error:
+                raise PipelineError(f"icon image {i}: PNG does not decode ({error})") from None
+            if rgba.shape[:2] != (h, w):
+                raise PipelineError(f"icon image {i}: PNG size disagrees with its directory entry")
+            result.append({"width": w, "height": h, "bits": bits, "colours": colours,
+                           "planes": planes, "rgba": rgba, "png": True})
+            continue
         (hsize, bw, bh, bplanes, bbits, compression, _, _, _, used, _) = struct.unpack(
             "<IiiHHIIiiII", blob[:40]
         )
@@ -401,7 +425,7 @@ def decodeIco(data: bytes) -> list[dict]:
                     b, g, r, a = line[4 * x : 4 * x + 4]
                 rgba[y, x] = (r, g, b, a)
         result.append({"width": w, "height": h, "bits": bits, "colours": colours,
-                       "planes": planes, "rgba": rgba})
+                       "planes": planes, "rgba": rgba, "png": False})
     return result
 
 

@@ -183,11 +183,12 @@ class IcoTest(unittest.TestCase):
         return Image.fromarray(rgba, "RGBA")
 
     def testRoundTripKeepsSizesDepthsColoursAndTransparency(self):
-        big, small = self.sample(32), self.sample(16)
-        data = pic.encodeIco([(big, 8), (small, 32)])
+        big, small, huge = self.sample(32), self.sample(16), self.sample(256)
+        data = pic.encodeIco([(big, 8), (small, 32), (huge, pic.ICO_PNG)])
         images = pic.decodeIco(data)
-        self.assertEqual([(i["width"], i["height"], i["bits"]) for i in images], [(32, 32, 8), (16, 16, 32)])
-        self.assertEqual(check_pictures.checkIco(data), [])
+        self.assertEqual([(i["width"], i["height"], i["bits"], i["png"]) for i in images],
+                         [(32, 32, 8, False), (16, 16, 32, False), (256, 256, 32, True)])
+        np.testing.assert_array_equal(images[2]["rgba"], np.asarray(huge))
         original = np.asarray(big)
         decoded = images[0]["rgba"]
         opaque = original[..., 3] >= 128
@@ -197,7 +198,16 @@ class IcoTest(unittest.TestCase):
         np.testing.assert_array_equal(images[1]["rgba"], np.asarray(small))
         # An independent reader agrees on the images present.
         with Image.open(io.BytesIO(data)) as ico:
-            self.assertEqual(sorted(ico.ico.sizes()), [(16, 16), (32, 32)])
+            self.assertEqual(sorted(ico.ico.sizes()), [(16, 16), (32, 32), (256, 256)])
+
+    def testProgramIconSetIsChecked(self):
+        full = [(self.sample(s), 32) for s in (16, 24, 32, 48)] + [(self.sample(256), pic.ICO_PNG)]
+        cases = {"the five images": (full, True), "no 256 image": (full[:4], False),
+                 "256 as BMP": (full[:4] + [(self.sample(256), 32)], False),
+                 "old two images": ([(self.sample(32), 8), (self.sample(16), 32)], False)}
+        for label, (images, ok) in cases.items():
+            with self.subTest(label):
+                self.assertEqual(check_pictures.checkIco(pic.encodeIco(images)) == [], ok)
 
     def testManyColoursAreReducedToTheirPalette(self):
         rng = np.random.default_rng(1)
@@ -216,6 +226,7 @@ class IcoTest(unittest.TestCase):
             "truncated": data[: len(data) - 10],
             "offset past end": data[:6 + 16 + 12] + struct.pack("<I", len(data)) + data[6 + 32:],
             "bad header": data[:second] + struct.pack("<I", 12) + data[second + 4:],
+            "broken PNG": pic.encodeIco([(self.sample(48), pic.ICO_PNG)])[:200],
         }
         for label, damaged in cases.items():
             with self.subTest(label), self.assertRaises(pic.PipelineError):
