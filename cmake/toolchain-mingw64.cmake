@@ -16,4 +16,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # One self-contained file: no libgcc, libstdc++ or winpthread DLLs beside the program. A
 # screen saver has no console; under Wine a GUI program's standard output still reaches the shell.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -mwindows")
+# No link time in the PE header, so that two builds of one commit are byte-identical.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -mwindows -Wl,--no-insert-timestamp")

@@ -24,6 +24,8 @@ export VELMORA_WIN_CHECKS="$PWD/build-win/velmora_win32_checks.exe"
 export VELMORA_WIN_HOST="$PWD/build-win/velmora_win32_host_window.exe"
 export VELMORA_ASSETS="$PWD/assets"
 export VELMORA_WINE_SHOTS="$PWD/build-win/wine-shots"
+setup=(build-win/Velmora3D-Setup-*.exe)
+export VELMORA_WIN_SETUP="$PWD/${setup[0]}"
 # Every wait inside is bounded; this only guards against a hang of Wine itself. SIGTERM lets the
 # tests take Wine and Xvfb down before the hard kill.
 exec timeout --kill-after=20 300 python3 tests/win32/wine_saver_test.py "$@"

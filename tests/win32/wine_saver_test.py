@@ -2,7 +2,7 @@
 
 Environment: VELMORA_SCR (the program), VELMORA_WIN_CHECKS (velmora_win32_checks.exe),
 VELMORA_WIN_HOST (velmora_win32_host_window.exe), VELMORA_ASSETS (the project's assets/ folder),
-and optionally VELMORA_WINE_SHOTS, a folder that keeps the screenshots for looking at.
+VELMORA_WIN_SETUP (the installer), and optionally VELMORA_WINE_SHOTS, a folder that keeps the screenshots for looking at.
 """
 import json
 import os
@@ -20,6 +20,7 @@ SCR = os.environ.get("VELMORA_SCR")
 CHECKS = os.environ.get("VELMORA_WIN_CHECKS")
 HOST = os.environ.get("VELMORA_WIN_HOST")
 ASSETS = os.environ.get("VELMORA_ASSETS")
+SETUP = os.environ.get("VELMORA_WIN_SETUP")
 SHOTS = os.environ.get("VELMORA_WINE_SHOTS")
 WIDTH, HEIGHT = 1280, 720
 TITLE = "Velmora 3D Screensaver"
@@ -559,9 +560,108 @@ class ConfigureMode(Saver):
         self.assertEqual(exit_code(p, 10), 0)
 
 
+class Installer(Saver):
+    UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmora3D"
+
+    def setUp(self):
+        # The keys that the other tests' saver runs stored.
+        reg("delete", r"HKLM\SOFTWARE\velmora", "/f")
+        reg("delete", r"HKCU\SOFTWARE\velmora", "/f")
+
+    def drive_c(self, *parts):
+        return os.path.join(World.env["WINEPREFIX"], "drive_c", *parts)
+
+    def values(self, key):
+        out = reg("query", key)
+        if out.returncode != 0:
+            return None
+        return {m.group(1): m.group(3).strip() for m in re.finditer(r"^\s+(\S+)\s+(REG_\w+)\s*(.*)$", out.stdout, re.M)}
+
+    def ours(self):
+        """Files and keys of the saver's outside the test's own C:\\velmora folder."""
+        found = []
+        for root, dirs, files in os.walk(self.drive_c()):
+            if root == self.drive_c():
+                dirs[:] = [d for d in dirs if d != "velmora"]
+            found += [os.path.join(root, n) for n in dirs + files
+                      if re.search(r"velmora|zuruzod", n, re.I)]
+        for key in (self.UNINSTALL_KEY, r"HKLM\SOFTWARE\velmora", r"HKCU\SOFTWARE\velmora"):
+            if reg("query", key).returncode == 0:
+                found.append(key)
+        return found
+
+    def uninstall(self, *args):
+        uninstaller = self.drive_c("Program Files", "Velmora 3D", "Uninstall.exe")
+        self.assertTrue(os.path.exists(uninstaller), "the uninstaller is in place")
+        # The uninstaller runs on from a copy in the temporary folder and ends by itself.
+        run(["wine", uninstaller, "/S"] + list(args), timeout=60)
+        self.assertTrue(wait_until(lambda: not os.path.exists(uninstaller) and
+                                   self.values(self.UNINSTALL_KEY) is None, 30), "uninstalled")
+
+    def test_silent_install_entry_and_uninstall(self):
+        scr = self.drive_c("windows", "system32", "Velmora3D.scr")
+        desktop = r"HKCU\Control Panel\Desktop"
+        self.assertEqual(self.ours(), [], "nothing of ours before")
+        for current, remove_settings in ((False, False), (True, True)):
+            with self.subTest(current=current, remove_settings=remove_settings):
+                t0 = time.monotonic()
+                run(["wine", SETUP, "/S"] + (["/CURRENT"] if current else []), timeout=120)
+                World.timings["silent install"] = time.monotonic() - t0
+                with open(scr, "rb") as a, open(SCR, "rb") as b:
+                    self.assertEqual(a.read(), b.read(), "the program in the 64-bit system folder")
+                entry = self.values(self.UNINSTALL_KEY)
+                self.assertIsNotNone(entry, "uninstall entry")
+                self.assertEqual(entry["DisplayName"], TITLE)
+                self.assertEqual(entry["Publisher"], "Velmora")
+                self.assertRegex(entry["DisplayVersion"], r"^\d+\.\d+\.\d+$")
+                self.assertEqual(entry["DisplayIcon"].lower(), r"c:\windows\system32\velmora3d.scr,0")
+                self.assertEqual(entry["UninstallString"], r'"C:\Program Files\Velmora 3D\Uninstall.exe"')
+                size_kb = int(entry["EstimatedSize"], 16)
+                self.assertTrue(os.path.getsize(SCR) // 1024 <= size_kb <= os.path.getsize(SCR) // 1024 + 512,
+                                size_kb)
+                saver_value = (self.values(desktop) or {}).get("SCRNSAVE.EXE")
+                if current:
+                    self.assertEqual(saver_value.lower(), r"c:\windows\system32\velmora3d.scr")
+                else:
+                    self.assertIsNone(saver_value, "a silent install leaves the current screen saver alone")
+
+                # The user's settings, where the installed program keeps them.
+                p = subprocess.Popen(["wine", r"C:\windows\system32\Velmora3D.scr", "/c"], env=World.env,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                World.procs.append(p)
+                self.assertTrue(wait_until(visible_windows, 30), "the installed saver's dialog")
+                key("space")  # Save
+                self.assertEqual(exit_code(p, 10), 0)
+                settings = self.values(r"HKLM\SOFTWARE\velmora\Zuruzod")["INIFile"]
+                settings_file = self.drive_c(*settings[3:].split("\\"))
+                self.assertTrue(os.path.exists(settings_file), settings)
+
+                t0 = time.monotonic()
+                self.uninstall(*(["/REMOVESETTINGS"] if remove_settings else []))
+                World.timings["silent uninstall"] = time.monotonic() - t0
+                self.assertNotIn("SCRNSAVE.EXE", self.values(desktop) or {}, "no current saver left dangling")
+                left = self.ours()
+                if remove_settings:
+                    self.assertEqual(left, [], "nothing of ours behind")
+                else:
+                    self.assertEqual(left, [settings_file], "only the user's settings file stays")
+
+    def test_setup_pages(self):
+        # Looked at by eye: the components page with the offer to make it the current saver.
+        p = subprocess.Popen(["wine", SETUP], env=World.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+        World.procs.append(p)
+        wins = wait_until(lambda: visible_windows(TITLE + " Setup ?"), 30)
+        self.assertTrue(wins, "the setup window")
+        screenshot("setup")
+        key("Escape")
+        self.assertEqual(exit_code(p, 10), 1, "cancelled by the user, nothing installed")
+        self.assertEqual(self.ours(), [])
+
+
 def main():
     missing = [n for n, v in (("VELMORA_SCR", SCR), ("VELMORA_WIN_CHECKS", CHECKS), ("VELMORA_WIN_HOST", HOST),
-                              ("VELMORA_ASSETS", ASSETS)) if not v]
+                              ("VELMORA_ASSETS", ASSETS), ("VELMORA_WIN_SETUP", SETUP)) if not v]
     if missing:
         print("wine_saver_test.py: set " + ", ".join(missing), file=sys.stderr)
         return 2
