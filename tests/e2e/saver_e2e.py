@@ -1,6 +1,7 @@
 """End-to-end tests of velmora3d's screen-saver modes on a real X server (run under Xvfb)."""
 import json
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -216,18 +217,26 @@ class HostedMode(Env):
 
 @unittest.skipUnless(os.environ.get("DISPLAY"), "needs an X server")
 class ConfigureMode(Env):
-    def test_dialog_shows_and_escape_writes_nothing(self):
-        ini = os.path.join(self.tmp.name, "z.ini")
+    def setUp(self):
+        super().setUp()
+        self.ini = os.path.join(self.tmp.name, "z.ini")
         with open(self.env["VELMORA_REGISTRY_HKCU"], "w") as f:
-            f.write('[SOFTWARE\\velmora\\Zuruzod]\n"INIFile"="%s"\n' % ini)
+            f.write('[SOFTWARE\\velmora\\Zuruzod]\n"INIFile"="%s"\n' % self.ini)
+
+    def wait_dialog(self, args):
+        end, win = time.time() + 15, None
+        while time.time() < end and not win:
+            out = sh("xdotool", "search", "--onlyvisible", "--name", "Velmora 3D Screensaver", check=False)
+            win = out.split()[0] if out else None
+            time.sleep(0.2)
+        self.assertIsNotNone(win, "the settings dialog must appear for %s" % args)
+        return win
+
+    def test_dialog_shows_and_escape_writes_nothing(self):
+        ini = self.ini
         for args in ([], ["/c"], ["/c:1234"], ["-C", "99"]):
             p = self.start(*args)
-            end, win = time.time() + 15, None
-            while time.time() < end and not win:
-                out = sh("xdotool", "search", "--onlyvisible", "--name", "Velmora 3D Screensaver", check=False)
-                win = out.split()[0] if out else None
-                time.sleep(0.2)
-            self.assertIsNotNone(win, "the settings dialog must appear for %s" % args)
+            win = self.wait_dialog(args)
             time.sleep(0.5)
             # No window manager here: give the dialog the keyboard focus directly, wherever
             # earlier tests left the pointer.
@@ -235,6 +244,14 @@ class ConfigureMode(Env):
             sh("xdotool", "key", "Escape", check=False)
             self.assertEqual(wait_exit(p, 5), 0, args)
             self.assertFalse(os.path.exists(ini), "Esc writes nothing")
+
+    def test_sigterm_and_sigint_end_the_dialog_and_write_nothing(self):
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            p = self.start("/c")
+            self.wait_dialog(sig.name)
+            p.send_signal(sig)
+            self.assertIsNotNone(wait_exit(p, 5), "%s must end the dialog" % sig.name)
+            self.assertFalse(os.path.exists(self.ini), "%s writes nothing" % sig.name)
 
 
 class Recording(Env):

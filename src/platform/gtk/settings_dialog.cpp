@@ -1,6 +1,8 @@
 #include "platform/gtk/settings_dialog.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <signal.h>
 
 #include <array>
 #include <cstring>
@@ -30,6 +32,7 @@ struct Dialog {
     GtkWidget* cameraSpeed = nullptr;
     // The keyboard order of the controls: Save, Cancel, then the group's controls.
     std::array<GtkWidget*, 5> tabOrder{};
+    int endedBySignal = 0;
 };
 
 std::string iniPathOf(const SettingsDialogEnv& env) { return env.iniPath ? env.iniPath() : std::string(); }
@@ -136,6 +139,17 @@ void onSave(GtkButton*, gpointer p) {
 }
 
 void onCancel(GtkButton*, gpointer p) { finish(*static_cast<Dialog*>(p)); }
+
+// SIGTERM and SIGINT end the dialog as Cancel does. Destroying the window also ends a message
+// box that may be running its own loop above it.
+template <int Signal>
+gboolean onSignal(gpointer p) {
+    Dialog& d = *static_cast<Dialog*>(p);
+    d.endedBySignal = Signal;
+    if (d.window) gtk_widget_destroy(d.window);
+    finish(d);
+    return G_SOURCE_REMOVE;
+}
 
 gboolean onDelete(GtkWidget*, GdkEvent*, gpointer p) {
     finish(*static_cast<Dialog*>(p));
@@ -335,8 +349,13 @@ bool runSettingsDialog(const SettingsDialogEnv& env, std::string& error) {
     d.env = &env;
     d.loop = g_main_loop_new(nullptr, FALSE);
     d.window = buildWindow(d, model);
+    const guint onTerm = g_unix_signal_add(SIGTERM, onSignal<SIGTERM>, &d);
+    const guint onInt = g_unix_signal_add(SIGINT, onSignal<SIGINT>, &d);
     gtk_widget_show_all(d.window);
     g_main_loop_run(d.loop);
+    for (guint source : {onTerm, onInt})
+        if (GSource* s = g_main_context_find_source_by_id(nullptr, source)) g_source_destroy(s);
+    if (env.endedBySignal) *env.endedBySignal = d.endedBySignal;
 
     if (d.window) gtk_widget_destroy(d.window);
     g_main_loop_unref(d.loop);

@@ -15,10 +15,12 @@ struct SettingsDialogEnv {
     std::function<std::string()> iniPath;           // get_ini
     std::function<bool(const std::string&)> fileExists;
     ProfileStore* store = nullptr;
+    int* endedBySignal = nullptr;                   // set to SIGTERM or SIGINT when one ended it, else 0
 };
 
-// Shows the settings dialog modally and returns when it closes. Returns false with a message in
-// error when it cannot be shown (no display).
+// Shows the settings dialog modally and returns when it closes; SIGTERM and SIGINT close it
+// like Cancel, writing nothing. Returns false with a message in error when it cannot be shown
+// (no display).
 bool runSettingsDialog(const SettingsDialogEnv& env, std::string& error);
 
 }  // namespace velmora::gtk
