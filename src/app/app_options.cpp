@@ -45,11 +45,19 @@ std::optional<std::int64_t> parseUtcTimestamp(const std::string& t) {
 }
 
 const char* usageText() {
+#ifdef _WIN32
     return "Usage: velmora3d [/s | /c | /p HWND | /a HWND] [options]\n"
            "  /s            run full screen until a key or mouse movement\n"
            "  /c            settings dialog (also with no arguments)\n"
            "  /p HWND       preview inside the given window\n"
            "  /a HWND       change the screen-saver password\n"
+#else
+    return "Usage: velmora3d [--root | --window-id ID | /s | /c | /p WINDOW] [options]\n"
+           "  /s            run full screen until a key or mouse movement\n"
+           "  /c            settings dialog (also with no arguments)\n"
+           "  /p WINDOW     preview inside the given X window (decimal or 0x-hex id)\n"
+           "  /a WINDOW     change the screen-saver password (none on Linux: ends at once)\n"
+#endif
            "Options:\n"
            "  --record DIR  render the show offscreen to DIR/frame-NNNNN.png (no X server needed)\n"
            "  --size WxH    frame size for --record (default 1280x720)\n"
