@@ -2,8 +2,10 @@
 
 #include "host/command_line.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 
@@ -44,20 +46,28 @@ std::optional<std::int64_t> parseUtcTimestamp(const std::string& t) {
     return daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 + h * 3600 + mi * 60 + s;
 }
 
-const char* usageText() {
-#ifdef _WIN32
-    return "Usage: velmora3d [/s | /c | /p HWND | /a HWND] [options]\n"
-           "  /s            run full screen until a key or mouse movement\n"
-           "  /c            settings dialog (also with no arguments)\n"
-           "  /p HWND       preview inside the given window\n"
-           "  /a HWND       change the screen-saver password\n"
-#else
+const char* usageText(OptionSet set) {
+    if (set == OptionSet::Windows)
+        return "Usage: Velmora3D.scr [/s | /c[:HWND] | /p HWND | /a HWND] [options]\n"
+               "  /s            run full screen until a key or mouse movement\n"
+               "  /c            settings dialog (also with no arguments); /c:HWND or /c HWND\n"
+               "                makes it modal to that window\n"
+               "  /p HWND       preview inside the given window\n"
+               "  /a HWND       change the screen-saver password\n"
+               "Options:\n"
+               "  --fps         show the frame rate\n"
+               "  --seconds-per-site N   seconds at each site (overrides the settings file)\n"
+               "  --camera-speed N       orbit speed factor (overrides the settings file)\n"
+               "  --max-fps N   draw at most N frames per second\n"
+               "  --no-flash    keep the sun and site flares calm\n"
+               "  --trace FILE  write one JSON object per frame step\n"
+               "  --hide-gl-extension NAME   treat an OpenGL extension as absent\n"
+               "  --help        this text\n";
     return "Usage: velmora3d [--root | --window-id ID | /s | /c | /p WINDOW] [options]\n"
            "  /s            run full screen until a key or mouse movement\n"
            "  /c            settings dialog (also with no arguments)\n"
            "  /p WINDOW     preview inside the given X window (decimal or 0x-hex id)\n"
            "  /a WINDOW     change the screen-saver password (none on Linux: ends at once)\n"
-#endif
            "Options:\n"
            "  --record DIR  render the show offscreen to DIR/frame-NNNNN.png (no X server needed)\n"
            "  --size WxH    frame size for --record (default 1280x720)\n"
@@ -80,18 +90,30 @@ const char* usageText() {
 }
 
 std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, std::string& error,
-                                          const char* (*environment)(const char*)) {
+                                          const char* (*environment)(const char*), OptionSet set) {
     AppOptions o;
     // Managers pass their flags with one dash; only these names are taken that way, so the
     // screen-saver modes ("-s", "-c", "-p 123") keep their meaning.
     static const char* const kSingleDash[] = {"-root", "-window-id", "-window", "-fps", "-seconds-per-site",
                                               "-camera-speed", "-max-fps", "-no-flash"};
+    static const char* const kWindowsOptions[] = {"--help",    "--fps",      "--seconds-per-site", "--camera-speed",
+                                                  "--max-fps", "--no-flash", "--trace",
+                                                  "--hide-gl-extension"};
+    const bool windows = set == OptionSet::Windows;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string a = args[i];
-        for (const char* name : kSingleDash)
-            if (a == name) a = "-" + a;
-        if (a.rfind("--", 0) != 0) {
+        if (!windows)
+            for (const char* name : kSingleDash)
+                if (a == name) a = "-" + a;
+        bool ours = a.rfind("--", 0) == 0;
+        if (ours && windows)
+            ours = std::find(std::begin(kWindowsOptions), std::end(kWindowsOptions), a) != std::end(kWindowsOptions);
+        if (!ours) {
             o.saverArgs.push_back(a);
+            continue;
+        }
+        if (windows && a == "--fps") {
+            o.showFps = true;  // no recording here, so never a rate
             continue;
         }
         auto value = [&](std::string& out) {

@@ -31,14 +31,21 @@ struct AppOptions {
     std::vector<std::string> saverArgs;
 };
 
+// Which options a program takes. The Windows program knows only those that mean something
+// there (no recording, no managers' hosting) and, as the system's screen-saver convention
+// wants, treats every other argument as part of the screen-saver command line, whose mode
+// rule then decides.
+enum class OptionSet { Posix, Windows };
+
 // Parses argv[1..]; on a bad option returns nullopt with a message in error. `environment`
 // looks up XSCREENSAVER_WINDOW for --root.
 std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, std::string& error,
-                                          const char* (*environment)(const char*) = nullptr);
+                                          const char* (*environment)(const char*) = nullptr,
+                                          OptionSet set = OptionSet::Posix);
 
 // "YYYY-MM-DDTHH:MM:SSZ" to seconds since the epoch.
 std::optional<std::int64_t> parseUtcTimestamp(const std::string& text);
 
-const char* usageText();
+const char* usageText(OptionSet set = OptionSet::Posix);
 
 }  // namespace velmora

@@ -46,7 +46,7 @@ private:
 
 std::FILE* openTrace(const AppOptions& o, SaverSystem& sys) {
     if (!o.traceFile) return nullptr;
-    std::FILE* f = std::fopen(o.traceFile->c_str(), "w");
+    std::FILE* f = sys.createTextFile(*o.traceFile);
     if (!f) sys.reportError("cannot write the trace file " + *o.traceFile + ": " + std::strerror(errno));
     return f;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +53,8 @@ public:
 
     // Makes the program's folder the working folder.
     virtual void enterProgramFolder() = 0;
+    // Creates a text file for writing; the path is UTF-8. nullptr with errno set on failure.
+    virtual std::FILE* createTextFile(const std::string& path) { return std::fopen(path.c_str(), "w"); }
     // A termination request from outside (a signal), checked every turn.
     virtual bool terminationRequested() { return false; }
     // Tells the user about an error; over the window when there is one.

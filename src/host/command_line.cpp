@@ -35,7 +35,13 @@ ModeChoice chooseMode(const std::vector<std::string>& args) {
     ModeChoice c;
     if (args.empty()) return c;
     char second = args[0].size() >= 2 ? static_cast<char>(std::toupper(static_cast<unsigned char>(args[0][1]))) : '\0';
-    if (second == 'C') return c;
+    if (second == 'C') {
+        // The display settings name the window the dialog belongs to: "/c:HWND", or "/c HWND".
+        const std::size_t colon = args[0].find(':');
+        if (colon == 2) c.window = parseHandle(args[0].substr(colon + 1));
+        else if (args[0].size() == 2 && args.size() >= 2) c.window = parseHandle(args[1]);
+        return c;
+    }
     if (args.size() == 1) {
         c.mode = SaverMode::Run;
         return c;

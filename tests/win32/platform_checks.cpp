@@ -251,7 +251,8 @@ void assetChecks(const std::string& assets, const std::string& out) {
     gCase = "program icon";
     // The icon group lists every size the shell asks for; the system picks each one whole.
     std::vector<int> sizes;
-    if (HRSRC group = FindResourceW(nullptr, MAKEINTRESOURCEW(IDI_VELMORA3D), MAKEINTRESOURCEW(14))) {  // RT_GROUP_ICON
+    constexpr int kGroupIcon = 14;  // RT_GROUP_ICON
+    if (HRSRC group = FindResourceW(nullptr, MAKEINTRESOURCEW(IDI_VELMORA3D), MAKEINTRESOURCEW(kGroupIcon))) {
         const auto* dir = static_cast<const BYTE*>(LockResource(LoadResource(nullptr, group)));
         const DWORD bytes = SizeofResource(nullptr, group);
         const int count = dir && bytes >= 6 ? dir[4] | (dir[5] << 8) : 0;

@@ -160,9 +160,9 @@ class HostWindow:
     def lines(self):
         return read_lines(self.proc.out_path)
 
-    def last(self, word):
-        """The words after the last report that starts with word, or None."""
-        found = [l.split()[1:] for l in self.lines() if l.split()[:1] == [word]]
+    def last(self, word, since=0):
+        """The words after the last report from line `since` on that starts with word, or None."""
+        found = [l.split()[1:] for l in self.lines()[since:] if l.split()[:1] == [word]]
         return found[-1] if found else None
 
     def send(self, command):
@@ -357,6 +357,20 @@ class RunMode(Saver):
         self.assertRegex(log, r'Failed to load module L"C:\\\\windows\\\\system32\\\\password\.cpl"')
 
 
+class Arguments(Saver):
+    def test_unknown_arguments_follow_the_mode_rule(self):
+        # Options of other platforms are no options here: "--record x" runs, as "/x 1" would.
+        for args in (("--bogus",), ("--record", "out")):
+            with self.subTest(args=args):
+                trace = "args-%d.jsonl" % len(args)
+                p = saver(*args, "--trace", win(trace))
+                self.assertTrue(wait_until(lambda: trace_lines(trace) >= 2, 60), "run mode draws frames")
+                wins = wait_until(visible_windows, 10)
+                self.assertEqual([geometry(w) for w in wins], [(0, 0, WIDTH, HEIGHT)], "full screen, no error box")
+                key("a")
+                self.assertEqual(exit_code(p, 10), 0)
+
+
 class PreviewMode(Saver):
     def test_embeds_in_the_host_window_and_ends_with_it(self):
         host = start(("velmora_win32_host_window.exe", "320", "240"), stdin=subprocess.PIPE)
@@ -501,6 +515,38 @@ class ConfigureMode(Saver):
                                      "the stored path leads back to the file")
                 self.assertFalse(os.path.exists(unix("Zuruzod.ini")), "nothing written elsewhere")
                 shutil.rmtree(unix_folder if not stored else os.path.dirname(ini))
+
+    def test_owner_window_from_the_command_line(self):
+        # As the display settings open it: modal to their window, centred on it.
+        host = HostWindow(800, 500, 100, 80)
+        self.addCleanup(host.close)
+        shown = lambda since: (host.last("owned", since) or ["0"])[0] != "0" and host.last("owned", since)
+        for args in (("/c:%d" % host.hwnd,), ("/c", str(host.hwnd))):
+            with self.subTest(args=args):
+                since = len(host.lines())
+                p = saver(*args)
+                owned = wait_until(lambda: shown(since), 30)
+                self.assertTrue(owned, "the dialog is owned by the host window: %s" % host.lines())
+                _, x, y, w, h = map(int, owned)
+                self.assertLessEqual(abs(x + w / 2 - 500), 2, "centred across the owner")
+                self.assertLessEqual(abs(y + h / 2 - 330), 2, "centred along the owner")
+                self.assertTrue(wait_until(lambda: host.last("enabled", since) == ["0"], 5), "the owner is disabled")
+                if len(args) == 1:
+                    screenshot("dialog-owned")
+                dialog = wait_until(visible_windows, 10)
+                self.assertEqual(len(dialog or []), 1)
+                run(["xdotool", "windowfocus", "--sync", str(dialog[0])], check=False)
+                key("Escape")
+                self.assertEqual(exit_code(p, 10), 0)
+                self.assertTrue(wait_until(lambda: host.last("enabled", since) == ["1"] and
+                                           host.last("owned", since) == ["0"], 5), "enabled again")
+        # The settings page goes away while the dialog is open: the dialog goes with it.
+        since = len(host.lines())
+        p = saver("/c:%d" % host.hwnd)
+        self.assertTrue(wait_until(lambda: shown(since), 30))
+        self.assertEqual(host.close(), 0)
+        self.assertEqual(exit_code(p, 10), 0, "the saver ends with its owner")
+        self.assertEqual(visible_windows(), [])
 
     def test_layout_at_96_144_and_192_dpi(self):
         self.addCleanup(reg, "delete", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/f")

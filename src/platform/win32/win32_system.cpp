@@ -140,6 +140,8 @@ void Win32System::enterProgramFolder() {
     if (!folder.empty()) SetCurrentDirectoryW(toWide(folder).c_str());
 }
 
+std::FILE* Win32System::createTextFile(const std::string& path) { return _wfopen(toWide(path).c_str(), L"w"); }
+
 void Win32System::reportError(const std::string& text) {
     MessageBoxW(IsWindow(impl_->window) ? impl_->window : nullptr, toWide(text).c_str(), toWide(kTitle).c_str(),
                 MB_OK | MB_ICONERROR);

@@ -28,6 +28,7 @@ public:
     Settings readSettings() override;
     bool runSettingsDialog(std::int64_t ownerWindow, std::string& error) override;
     void enterProgramFolder() override;
+    std::FILE* createTextFile(const std::string& path) override;
     void reportError(const std::string& text) override;
 
 private:

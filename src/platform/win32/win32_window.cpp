@@ -3,28 +3,29 @@
 #include <cstdint>
 
 #include "platform/win32/resource_ids.h"
+#include "platform/win32/wide_text.h"
 
 namespace velmora::win32 {
 
 namespace {
 
-constexpr const char* kWindowClass = "Velmora3DWindow";
+constexpr const wchar_t* kWindowClass = L"Velmora3DWindow";
 
 bool registerClass(HINSTANCE instance) {
-    WNDCLASSEXA wc{};
+    WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
-    if (GetClassInfoExA(instance, kWindowClass, &wc)) return true;
+    if (GetClassInfoExW(instance, kWindowClass, &wc)) return true;
     wc.cbSize = sizeof wc;
     // A private DC per window is what a GL context needs to stay bound to it.
     wc.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpfnWndProc = DefWindowProcW;
     wc.hInstance = instance;
-    wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_VELMORA3D));
+    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_VELMORA3D));
     wc.hIconSm = static_cast<HICON>(
-        LoadImageA(instance, MAKEINTRESOURCEA(IDI_VELMORA3D), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
-    wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+        LoadImageW(instance, MAKEINTRESOURCEW(IDI_VELMORA3D), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+    wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
     wc.lpszClassName = kWindowClass;
-    return RegisterClassExA(&wc) != 0;
+    return RegisterClassExW(&wc) != 0;
 }
 
 }  // namespace
@@ -39,14 +40,14 @@ std::unique_ptr<Win32Window> Win32Window::create(HINSTANCE instance, int width, 
     const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
     RECT r{0, 0, width, height};
     AdjustWindowRectEx(&r, style, FALSE, 0);
-    w->hwnd_ = CreateWindowExA(0, kWindowClass, title, style, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
-                               r.bottom - r.top, nullptr, nullptr, instance, nullptr);
+    w->hwnd_ = CreateWindowExW(0, kWindowClass, toWide(title).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
+                               r.right - r.left, r.bottom - r.top, nullptr, nullptr, instance, nullptr);
     if (!w->hwnd_) {
         error = "cannot create the window";
         return nullptr;
     }
-    SetWindowLongPtrA(w->hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w.get()));
-    SetWindowLongPtrA(w->hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32Window::windowProc));
+    SetWindowLongPtrW(w->hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w.get()));
+    SetWindowLongPtrW(w->hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32Window::windowProc));
     RECT client{};
     GetClientRect(w->hwnd_, &client);
     w->width_ = client.right;
@@ -77,7 +78,7 @@ std::unique_ptr<Win32Window> Win32Window::create(HINSTANCE instance, int width, 
 Win32Window::~Win32Window() {
     destroyContext();
     if (hwnd_ && !destroyed_) {
-        SetWindowLongPtrA(hwnd_, GWLP_USERDATA, 0);
+        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
         DestroyWindow(hwnd_);
     }
 }
@@ -98,8 +99,8 @@ bool Win32Window::embedInto(std::int64_t handle) {
     if (!parent || !IsWindow(parent) || !GetWindowRect(parent, &r)) return false;
     // A child window must lose WS_POPUP/WS_OVERLAPPED before SetParent, or it keeps acting as
     // a top-level window.
-    SetWindowLongPtrA(hwnd_, GWL_STYLE, WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS);
-    SetWindowLongPtrA(hwnd_, GWL_EXSTYLE, 0);
+    SetWindowLongPtrW(hwnd_, GWL_STYLE, WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS);
+    SetWindowLongPtrW(hwnd_, GWL_EXSTYLE, 0);
     if (!SetParent(hwnd_, parent)) return false;
     parent_ = parent;
     hideOwnCursor_ = true;
@@ -109,8 +110,8 @@ bool Win32Window::embedInto(std::int64_t handle) {
 }
 
 void Win32Window::makeFullScreenTopMost() {
-    SetWindowLongPtrA(hwnd_, GWL_STYLE, WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS);
-    SetWindowLongPtrA(hwnd_, GWL_EXSTYLE, WS_EX_TOPMOST);
+    SetWindowLongPtrW(hwnd_, GWL_STYLE, WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS);
+    SetWindowLongPtrW(hwnd_, GWL_EXSTYLE, WS_EX_TOPMOST);
     // Every monitor, so that none of them keeps showing the desktop.
     const int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
     int w = GetSystemMetrics(SM_CXVIRTUALSCREEN), h = GetSystemMetrics(SM_CYVIRTUALSCREEN);
@@ -149,13 +150,13 @@ bool Win32Window::pumpEvents(const WindowEvents& events) {
     }
     MSG msg;
     bool quit = false;
-    while (!quit && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (!quit && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
             quit = true;
             break;
         }
         TranslateMessage(&msg);  // turns key presses into WM_CHAR
-        DispatchMessageA(&msg);
+        DispatchMessageW(&msg);
     }
     events_ = nullptr;
     return !quit;
@@ -175,15 +176,15 @@ void* Win32Window::glProcAddress(const char* name) {
     // Some drivers answer "not found" with small integers or -1 instead of null.
     const auto v = reinterpret_cast<std::intptr_t>(p);
     if (v >= -1 && v <= 3) {
-        HMODULE gl = GetModuleHandleA("opengl32.dll");
+        HMODULE gl = GetModuleHandleW(L"opengl32.dll");
         p = gl ? GetProcAddress(gl, name) : nullptr;
     }
     return reinterpret_cast<void*>(p);
 }
 
 LRESULT CALLBACK Win32Window::windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (!self) return DefWindowProcA(hwnd, msg, wp, lp);
+    auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
     return self->handle(msg, wp, lp);
 }
 
@@ -229,7 +230,7 @@ LRESULT Win32Window::handle(UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         default: break;
     }
-    return DefWindowProcA(hwnd_, msg, wp, lp);
+    return DefWindowProcW(hwnd_, msg, wp, lp);
 }
 
 }  // namespace velmora::win32

@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
+#include <shellapi.h>
 
 #include <clocale>
 #include <exception>
@@ -10,6 +11,7 @@
 
 #include "app/app_options.h"
 #include "app/saver_run.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_system.h"
 
 #ifndef VELMORA_CAMPAIGN_URL
@@ -19,24 +21,32 @@
 namespace velmora::win32 {
 namespace {
 
+// The command line as UTF-8 arguments: the ANSI copy would turn letters outside its code
+// page into '?'.
+std::vector<std::string> arguments() {
+    std::vector<std::string> args;
+    int count = 0;
+    if (LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        for (int i = 1; i < count; ++i) args.push_back(toUtf8(argv[i]));
+        LocalFree(argv);
+    }
+    return args;
+}
+
 int run(HINSTANCE instance) {
     Win32System system(instance);
-    std::vector<std::string> args(__argv + 1, __argv + __argc);
     std::string error;
-    auto opts = parseAppOptions(args, error);
+    // Arguments that are no option of ours go to the screen-saver command line, whose mode rule
+    // decides; only a bad value of one of our own options is an error.
+    auto opts = parseAppOptions(arguments(), error, nullptr, OptionSet::Windows);
     if (!opts) {
-        system.reportError(error + "\n\n" + usageText());
+        system.reportError(error + "\n\n" + usageText(OptionSet::Windows));
         return 2;
     }
     if (opts->help) {
-        MessageBoxA(nullptr, usageText(), kSaverTitle, MB_OK | MB_ICONINFORMATION);
+        MessageBoxW(nullptr, toWide(usageText(OptionSet::Windows)).c_str(), toWide(kSaverTitle).c_str(),
+                    MB_OK | MB_ICONINFORMATION);
         return 0;
-    }
-    // Recording and the X11 screen-saver managers' hosting have no Windows counterpart.
-    if (opts->recordDir || opts->host != AppOptions::Host::None) {
-        system.reportError(std::string(opts->recordDir ? "--record" : "Hosting in another window") +
-                           " is not available in the Windows program; use /s, /p, /c or /a.");
-        return 2;
     }
     return runSaver(*opts, system, VELMORA_CAMPAIGN_URL);
 }
@@ -55,7 +65,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     try {
         rc = velmora::win32::run(instance);
     } catch (const std::exception& e) {
-        MessageBoxA(nullptr, e.what(), velmora::kSaverTitle, MB_OK | MB_ICONERROR);
+        using velmora::win32::toWide;
+        MessageBoxW(nullptr, toWide(e.what()).c_str(), toWide(velmora::kSaverTitle).c_str(), MB_OK | MB_ICONERROR);
     }
     if (SUCCEEDED(com)) CoUninitialize();
     return rc;
