@@ -26,6 +26,8 @@ export VELMORA_ASSETS="$PWD/assets"
 export VELMORA_WINE_SHOTS="$PWD/build-win/wine-shots"
 setup=(build-win/Velmora3D-Setup-*.exe)
 export VELMORA_WIN_SETUP="$PWD/${setup[0]}"
+# The date build-windows gave the installed file.
+export VELMORA_SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 0)}
 # Every wait inside is bounded; this only guards against a hang of Wine itself. SIGTERM lets the
 # tests take Wine and Xvfb down before the hard kill.
 exec timeout --kill-after=20 300 python3 tests/win32/wine_saver_test.py "$@"

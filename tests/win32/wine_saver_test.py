@@ -641,8 +641,9 @@ class Installer(Saver):
         self.assertTrue(os.path.exists(uninstaller), "the uninstaller is in place")
         # The uninstaller runs on from a copy in the temporary folder and ends by itself.
         run(["wine", uninstaller, "/S"] + list(args), timeout=60)
-        self.assertTrue(wait_until(lambda: not os.path.exists(uninstaller) and
-                                   self.values(self.UNINSTALL_KEY) is None, 30), "uninstalled")
+        # Its last step removes the uninstaller; each look at the registry would start a program.
+        self.assertTrue(wait_until(lambda: not os.path.exists(uninstaller), 30), "uninstalled")
+        self.assertTrue(wait_until(lambda: self.values(self.UNINSTALL_KEY) is None, 10, step=0.5), "entry removed")
 
     def test_silent_install_entry_and_uninstall(self):
         scr = self.drive_c("windows", "system32", "Velmora3D.scr")
@@ -655,6 +656,10 @@ class Installer(Saver):
                 World.timings["silent install"] = time.monotonic() - t0
                 with open(scr, "rb") as a, open(SCR, "rb") as b:
                     self.assertEqual(a.read(), b.read(), "the program in the 64-bit system folder")
+                epoch = os.environ.get("VELMORA_SOURCE_DATE_EPOCH")
+                if epoch:
+                    # The installer keeps file times to 2 s, as DOS times do.
+                    self.assertAlmostEqual(os.path.getmtime(scr), int(epoch), delta=2, msg="dated SOURCE_DATE_EPOCH")
                 entry = self.values(self.UNINSTALL_KEY)
                 self.assertIsNotNone(entry, "uninstall entry")
                 self.assertEqual(entry["DisplayName"], TITLE)
