@@ -166,6 +166,16 @@ void unicodeFolderChecks(const std::string& work) {
               std::string("plain 8-bit text as before: ") + bytes);
         check(leftoverTemps(folder) == 0, std::string("no temporary file: ") + name);
     }
+    // The user's application-data folder, as the test named it through the shell folders.
+    wchar_t expected[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(L"VELMORA_EXPECT_APPDATA", expected, MAX_PATH)) {
+        const std::string folder = toUtf8(expected) + "\\velmora\\";
+        check(userConfigFolder() == folder && iniDefaults().userConfigFolder == folder,
+              "user folder " + userConfigFolder() + " is " + folder);
+        check(makeFolders(folder) && store.writeStrings(folder + "Zuruzod.ini", three) &&
+                  store.readString(folder + "Zuruzod.ini", "Misc", "ShowFPS", "") == "1",
+              "settings in the user folder");
+    }
 }
 
 void profileChecks(const std::string& work) {

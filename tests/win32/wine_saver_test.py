@@ -268,8 +268,19 @@ class Saver(unittest.TestCase):
 
 class PlatformLayer(Saver):
     def test_checks_under_wine_pass(self):
+        # A user whose profile folder the ANSI code page cannot spell.
+        folders = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders"
+        original = re.search(r"AppData\s+REG_EXPAND_SZ\s+(.*)", reg("query", folders, "/v", "AppData").stdout)
+        appdata = "C:\\users\\Пользователь Ελληνικά 日本語\\AppData\\Roaming"
+        user = os.path.join(World.env["WINEPREFIX"], "drive_c", *appdata[3:].split("\\")[:2])
+        os.makedirs(os.path.join(user, "AppData", "Roaming"), exist_ok=True)
+        self.addCleanup(shutil.rmtree, user, ignore_errors=True)
+        reg("add", folders, "/v", "AppData", "/t", "REG_EXPAND_SZ", "/d", appdata, "/f")
+        if original:
+            self.addCleanup(reg, "add", folders, "/v", "AppData", "/t", "REG_EXPAND_SZ", "/d",
+                            original.group(1).strip(), "/f")
         out = run(["wine", win("velmora_win32_checks.exe"), r"C:\checks", "Z:" + ASSETS.replace("/", "\\"),
-                   r"C:\checks-out"], timeout=120, check=False)
+                   r"C:\checks-out"], timeout=120, check=False, env=dict(World.env, VELMORA_EXPECT_APPDATA=appdata))
         self.assertEqual(out.returncode, 0, out.stdout + out.stderr)
         self.assertIn("checks: 0 failed", out.stdout)
 
@@ -624,13 +635,12 @@ class Installer(Saver):
         return {m.group(1): m.group(3).strip() for m in re.finditer(r"^\s+(\S+)\s+(REG_\w+)\s*(.*)$", out.stdout, re.M)}
 
     def ours(self):
-        """Files and keys of the saver's outside the test's own C:\\velmora folder."""
+        """Files and keys of the saver's where a program and its installer may leave them (the
+        tests' own folders on C: aside)."""
         found = []
-        for root, dirs, files in os.walk(self.drive_c()):
-            if root == self.drive_c():
-                dirs[:] = [d for d in dirs if d != "velmora"]
-            found += [os.path.join(root, n) for n in dirs + files
-                      if re.search(r"velmora|zuruzod", n, re.I)]
+        for top in ("windows", "Program Files", "Program Files (x86)", "ProgramData", "users"):
+            for root, dirs, files in os.walk(self.drive_c(top)):
+                found += [os.path.join(root, n) for n in dirs + files if re.search(r"velmora|zuruzod", n, re.I)]
         for key in (self.UNINSTALL_KEY, r"HKLM\SOFTWARE\velmora", r"HKCU\SOFTWARE\velmora"):
             if reg("query", key).returncode == 0:
                 found.append(key)
