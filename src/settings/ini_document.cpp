@@ -101,68 +101,64 @@ IniDocument IniDocument::parse(std::span<const std::byte> bytes) {
 
 IniDocument IniDocument::parse(std::string_view text) {
     IniDocument doc;
+    doc.text_ = std::string(text);
     // A byte-order mark would otherwise glue itself to the first section's name.
-    if (text.starts_with("\xEF\xBB\xBF")) {
-        doc.bom_ = "\xEF\xBB\xBF";
-        text.remove_prefix(3);
-    }
-    while (!text.empty()) {
-        const std::size_t nl = text.find('\n');
-        Line line;
-        if (nl == std::string_view::npos) {
-            line.text = std::string(text);
-            text = {};
-        } else {
-            std::string_view body = text.substr(0, nl);
-            if (!body.empty() && body.back() == '\r') {
-                body.remove_suffix(1);
-                line.eol = "\r\n";
-            } else {
-                line.eol = "\n";
-            }
-            line.text = std::string(body);
-            text.remove_prefix(nl + 1);
-        }
-        doc.lines_.push_back(std::move(line));
-    }
+    if (text.starts_with("\xEF\xBB\xBF")) doc.body_ = 3;
     return doc;
 }
 
-std::string IniDocument::serialize() const {
-    std::string out = bom_;
-    for (const Line& l : lines_) {
-        out += l.text;
-        out += l.eol;
+std::string IniDocument::serialize() const { return text_; }
+
+template <typename Visit>
+void IniDocument::forEachLine(Visit visit) const {
+    const std::string_view all(text_);
+    std::size_t pos = body_;
+    while (pos < all.size()) {
+        const std::size_t nl = all.find('\n', pos);
+        LineView line;
+        line.start = pos;
+        if (nl == std::string_view::npos) {
+            line.text = all.substr(pos);
+            line.end = all.size();
+        } else {
+            line.text = all.substr(pos, nl - pos);
+            if (!line.text.empty() && line.text.back() == '\r') line.text.remove_suffix(1);
+            line.end = nl + 1;
+        }
+        pos = line.end;
+        if (!visit(line)) return;
     }
-    return out;
 }
 
-const std::string& IniDocument::newline() const {
+std::string IniDocument::newline() const {
     // New lines follow the text's own convention; a new text uses plain line feeds.
-    static const std::string kLf = "\n";
-    for (const Line& l : lines_)
-        if (!l.eol.empty()) return l.eol;
-    return kLf;
+    const std::size_t nl = text_.find('\n', body_);
+    if (nl == std::string::npos) return "\n";
+    return nl > body_ && text_[nl - 1] == '\r' ? "\r\n" : "\n";
 }
 
-std::ptrdiff_t IniDocument::findKeyLine(std::string_view section, std::string_view key) const {
+std::optional<IniDocument::LineView> IniDocument::findKeyLine(std::string_view section, std::string_view key) const {
     const std::string_view wantSection = trimBlanks(section);
     const std::string_view wantKey = trimBlanks(key);
     bool inSection = false;
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const ParsedLine p = classify(lines_[i].text);
-        if (p.kind == ParsedLine::Kind::Section)
+    std::optional<LineView> found;
+    forEachLine([&](const LineView& line) {
+        const ParsedLine p = classify(line.text);
+        if (p.kind == ParsedLine::Kind::Section) {
             inSection = equalsIgnoreCase(p.name, wantSection);
-        else if (inSection && p.kind == ParsedLine::Kind::Key && equalsIgnoreCase(p.name, wantKey))
-            return static_cast<std::ptrdiff_t>(i);
-    }
-    return -1;
+        } else if (inSection && p.kind == ParsedLine::Kind::Key && equalsIgnoreCase(p.name, wantKey)) {
+            found = line;
+            return false;
+        }
+        return true;
+    });
+    return found;
 }
 
 std::optional<std::string> IniDocument::find(std::string_view section, std::string_view key) const {
-    const std::ptrdiff_t i = findKeyLine(section, key);
-    if (i < 0) return std::nullopt;
-    return readValue(classify(lines_[static_cast<std::size_t>(i)].text).value);
+    const std::optional<LineView> line = findKeyLine(section, key);
+    if (!line) return std::nullopt;
+    return readValue(classify(line->text).value);
 }
 
 std::string IniDocument::getString(std::string_view section, std::string_view key, std::string_view def) const {
@@ -191,44 +187,36 @@ bool IniDocument::setString(std::string_view section, std::string_view key, std:
                                                 (value.size() >= 2 && isQuote(value.front()) && value.back() == value.front()));
     if (needsQuotes) stored = "\"" + stored + "\"";
 
-    const std::ptrdiff_t found = findKeyLine(sec, k);
-    if (found >= 0) {
-        Line& line = lines_[static_cast<std::size_t>(found)];
-        line.text = line.text.substr(0, classify(line.text).valueOffset) + stored;
+    if (const std::optional<LineView> found = findKeyLine(sec, k)) {
+        const std::size_t valueAt = found->start + classify(found->text).valueOffset;
+        text_.replace(valueAt, found->start + found->text.size() - valueAt, stored);
         return true;
     }
 
     const std::string nl = newline();
-    Line entry{std::string(k) + "=" + stored, nl};
+    const std::string entry = std::string(k) + "=" + stored + nl;
 
     // Into the first section of that name, after its last non-blank line, so blank lines that
     // separate it from the next section stay where they are.
-    std::ptrdiff_t sectionLine = -1;
-    std::size_t insertAt = 0;
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const ParsedLine p = classify(lines_[i].text);
+    std::optional<LineView> last;  // the section's header, then its last non-blank line
+    forEachLine([&](const LineView& line) {
+        const ParsedLine p = classify(line.text);
         if (p.kind == ParsedLine::Kind::Section) {
-            if (sectionLine >= 0) break;
-            if (equalsIgnoreCase(p.name, sec)) {
-                sectionLine = static_cast<std::ptrdiff_t>(i);
-                insertAt = i + 1;
-            }
-        } else if (sectionLine >= 0 && !trimBlanks(lines_[i].text).empty()) {
-            insertAt = i + 1;
+            if (last) return false;
+            if (equalsIgnoreCase(p.name, sec)) last = line;
+        } else if (last && !trimBlanks(line.text).empty()) {
+            last = line;
         }
-    }
-    if (sectionLine >= 0) {
-        Line& before = lines_[insertAt - 1];
-        if (before.eol.empty()) before.eol = breakAfter(before.text, nl);
-        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(entry));
+        return true;
+    });
+    if (last) {
+        const std::string before = last->hasBreak() ? std::string() : breakAfter(last->text, nl);
+        text_.insert(last->end, before + entry);
         return true;
     }
 
-    if (!lines_.empty() && lines_.back().eol.empty()) lines_.back().eol = breakAfter(lines_.back().text, nl);
-    std::string header = "[";
-    header.append(sec).append("]");
-    lines_.push_back(Line{std::move(header), nl});
-    lines_.push_back(std::move(entry));
+    if (text_.size() > body_ && text_.back() != '\n') text_ += breakAfter(text_, nl);
+    text_.append("[").append(sec).append("]").append(nl).append(entry);
     return true;
 }
 

@@ -5,7 +5,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace velmora {
 
@@ -18,6 +17,10 @@ namespace velmora {
 // Lines: "[name]" opens a section; "key=value" (split at the first '=') is a key of the
 // section above it; anything else (comments, lines without '=', keys before any section) is
 // kept but never read. Where a key appears twice, the first one counts.
+//
+// The text is kept as one buffer and its lines are looked at in place, so a lookup or an edit
+// costs one pass over the text and nothing per line: a file of millions of empty lines is
+// only as costly as its bytes.
 class IniDocument {
 public:
     // The profile functions read through a 2048-byte buffer, one byte of it the terminator.
@@ -44,17 +47,22 @@ public:
     bool setString(std::string_view section, std::string_view key, std::string_view value);
 
 private:
-    struct Line {
-        std::string text;
-        std::string eol;  // "\n", "\r\n" or empty for a last line without one
+    // A line of text_: its text without the break, and where the line and its break end.
+    struct LineView {
+        std::size_t start = 0;
+        std::string_view text;
+        std::size_t end = 0;  // past the break
+        bool hasBreak() const { return end > start + text.size(); }
     };
+    template <typename Visit>
+    void forEachLine(Visit visit) const;
 
-    // Index of the line holding the key, or -1.
-    std::ptrdiff_t findKeyLine(std::string_view section, std::string_view key) const;
-    const std::string& newline() const;
+    // The line holding the key, if any.
+    std::optional<LineView> findKeyLine(std::string_view section, std::string_view key) const;
+    std::string newline() const;
 
-    std::string bom_;
-    std::vector<Line> lines_;
+    std::string text_;       // the whole text, a byte-order mark included
+    std::size_t body_ = 0;   // where the lines start, after a byte-order mark
 };
 
 // A profile integer: optional blanks, an optional sign, then decimal digits or hexadecimal

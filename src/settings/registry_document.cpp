@@ -155,13 +155,25 @@ std::optional<RegistryValue> parseValueText(std::string_view s) {
     return v;
 }
 
-}  // namespace
-
-RegistryDocument RegistryDocument::parse(std::span<const std::byte> bytes) {
-    return parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+std::string lowerName(std::string_view name) {
+    std::string out(name);
+    for (char& c : out) c = asciiLower(c);
+    return out;
 }
 
-RegistryDocument RegistryDocument::parse(std::string_view text) {
+}  // namespace
+
+RegistryDocument RegistryDocument::parse(std::span<const std::byte> bytes, std::string* error) {
+    return parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
+}
+
+RegistryDocument RegistryDocument::parse(std::string_view text, std::string* error) {
+    auto refuse = [error](const char* what, std::size_t limit) {
+        if (error)
+            *error = "more than " + std::to_string(limit) + " " + what +
+                     ", far more than a registry file of this program ever holds";
+        return RegistryDocument{};
+    };
     RegistryDocument doc;
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     Key* current = nullptr;
@@ -185,7 +197,10 @@ RegistryDocument RegistryDocument::parse(std::string_view text) {
                 continue;
             }
             current = doc.findKey(path);
-            if (!current) current = doc.addKey(path);
+            if (!current) {
+                if (doc.keys_.size() >= kMaxKeys) return refuse("keys", kMaxKeys);
+                current = doc.addKey(path);
+            }
             inBrokenKey = false;
             continue;
         }
@@ -204,15 +219,8 @@ RegistryDocument RegistryDocument::parse(std::string_view text) {
         line.remove_prefix(1);
         auto value = parseValueText(trimBlanks(line));
         if (!value) continue;
-        bool replaced = false;
-        for (auto& e : current->values) {
-            if (equalsIgnoreCase(e.name, name)) {
-                e.value = std::move(*value);  // the later line wins, as a re-import would
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced) current->values.push_back(Entry{std::move(name), std::move(*value)});
+        // A name given twice: the later line wins, as a re-import would.
+        if (!current->set(name, std::move(*value), doc.valueCount_)) return refuse("values", kMaxValues);
     }
     return doc;
 }
@@ -244,11 +252,24 @@ std::string RegistryDocument::serialize() const {
     return out;
 }
 
+bool RegistryDocument::Key::set(std::string_view name, RegistryValue value, std::size_t& valueCount) {
+    auto [it, added] = byName.try_emplace(lowerName(name), values.size());
+    if (!added) {
+        values[it->second].value = std::move(value);
+        return true;
+    }
+    if (valueCount >= kMaxValues) {
+        byName.erase(it);
+        return false;
+    }
+    values.push_back(Entry{std::string(name), std::move(value)});
+    ++valueCount;
+    return true;
+}
+
 RegistryDocument::Key* RegistryDocument::findKey(std::string_view key) {
-    const std::string n = normalizeRegistryKey(key);
-    for (Key& k : keys_)
-        if (k.normalized == n) return &k;
-    return nullptr;
+    const auto it = byPath_.find(normalizeRegistryKey(key));
+    return it == byPath_.end() ? nullptr : &keys_[it->second];
 }
 
 const RegistryDocument::Key* RegistryDocument::findKey(std::string_view key) const {
@@ -256,15 +277,20 @@ const RegistryDocument::Key* RegistryDocument::findKey(std::string_view key) con
 }
 
 RegistryDocument::Key* RegistryDocument::addKey(std::string_view key) {
-    keys_.push_back(Key{cleanKeyPath(key), normalizeRegistryKey(key), {}});
+    Key k;
+    k.path = cleanKeyPath(key);
+    k.normalized = normalizeRegistryKey(key);
+    byPath_.emplace(k.normalized, keys_.size());
+    keys_.push_back(std::move(k));
     return &keys_.back();
 }
 
 bool RegistryDocument::hasKey(std::string_view key) const {
     const std::string n = normalizeRegistryKey(key);
     if (n.empty()) return true;  // the root itself always opens
+    if (byPath_.contains(n)) return true;
+    // An ancestor only: one pass over the keys, which a lookup does once per start.
     for (const Key& k : keys_) {
-        if (k.normalized == n) return true;
         if (k.normalized.size() > n.size() && k.normalized.starts_with(n) && k.normalized[n.size()] == '\\')
             return true;
     }
@@ -274,9 +300,8 @@ bool RegistryDocument::hasKey(std::string_view key) const {
 const RegistryValue* RegistryDocument::findValue(std::string_view key, std::string_view name) const {
     const Key* k = findKey(key);
     if (!k) return nullptr;
-    for (const Entry& e : k->values)
-        if (equalsIgnoreCase(e.name, name)) return &e.value;
-    return nullptr;
+    const auto it = k->byName.find(lowerName(name));
+    return it == k->byName.end() ? nullptr : &k->values[it->second].value;
 }
 
 std::string RegistryDocument::stringValue(std::string_view key, std::string_view name) const {
@@ -298,15 +323,12 @@ bool RegistryDocument::setValue(std::string_view key, std::string_view name, Reg
         if (!reparsed || reparsed->type != RegistryValue::Type::Raw || reparsed->text != value.text) return false;
     }
     Key* k = findKey(key);
-    if (!k) k = addKey(key);
-    for (Entry& e : k->values) {
-        if (equalsIgnoreCase(e.name, name)) {
-            e.value = std::move(value);
-            return true;
-        }
+    if (!k) {
+        // A new key always gets a new value: check both limits before adding it.
+        if (keys_.size() >= kMaxKeys || valueCount_ >= kMaxValues) return false;
+        k = addKey(key);
     }
-    k->values.push_back(Entry{std::string(name), std::move(value)});
-    return true;
+    return k->set(name, std::move(value), valueCount_);
 }
 
 bool RegistryDocument::setString(std::string_view key, std::string_view name, std::string_view value) {

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace velmora {
@@ -27,11 +28,18 @@ struct RegistryValue {
 // A dword always has eight hex digits. Strings escape backslash, quote and control bytes (\\, \", \n, \r, \t, \xHH). Parsing keeps
 // every line that parses and drops the rest (a truncated string, an unknown value form, binary
 // junk), so a damaged file still yields whatever it holds intact. Comments (';' or '#') and
-// blank lines are not kept.
+// blank lines are not kept. Keys and value names are indexed, so parsing and every lookup cost
+// time in proportion to the text, not to the square of its keys.
 class RegistryDocument {
 public:
-    static RegistryDocument parse(std::span<const std::byte> bytes);
-    static RegistryDocument parse(std::string_view text);
+    // The saver keeps a handful of keys and values; a file holding more than this many of
+    // either is not one of its registries, and is refused whole rather than held in memory.
+    static constexpr std::size_t kMaxKeys = 100000;
+    static constexpr std::size_t kMaxValues = 100000;
+
+    // Beyond the limits above: an empty document, and the reason in *error when given.
+    static RegistryDocument parse(std::span<const std::byte> bytes, std::string* error = nullptr);
+    static RegistryDocument parse(std::string_view text, std::string* error = nullptr);
     std::string serialize() const;
 
     // A key exists when it was written or is an ancestor of one that was.
@@ -59,13 +67,18 @@ private:
         std::string path;  // as first written, cleaned of stray backslashes
         std::string normalized;
         std::vector<Entry> values;
+        std::unordered_map<std::string, std::size_t> byName;  // ASCII lower-case name: index in values
+        // Sets the value; false when it was absent and the document already holds kMaxValues.
+        bool set(std::string_view name, RegistryValue value, std::size_t& valueCount);
     };
 
     Key* findKey(std::string_view key);
     const Key* findKey(std::string_view key) const;
     Key* addKey(std::string_view key);
 
-    std::vector<Key> keys_;
+    std::vector<Key> keys_;                                 // in the order of the file
+    std::unordered_map<std::string, std::size_t> byPath_;  // normalized path: index in keys_
+    std::size_t valueCount_ = 0;
 };
 
 }  // namespace velmora

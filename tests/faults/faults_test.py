@@ -7,6 +7,7 @@ its own Xvfb. VELMORA_STALL_SECONDS sets the length of the stall (3 by default).
 import hashlib
 import json
 import os
+import pwd
 import random
 import shutil
 import signal
@@ -49,6 +50,25 @@ def wait_for_steps(path, count, seconds=60):
             return True
         time.sleep(0.05)
     return False
+
+
+def fault_user():
+    """An unprivileged user of the fault tests' own, created when missing; None unless this runs
+    as the superuser (CI does) with the tools to make one and to run as it."""
+    if os.geteuid() != 0 or not shutil.which("useradd") or not shutil.which("setpriv"):
+        return None
+    name = "velmora-fault"
+    try:
+        return pwd.getpwnam(name)
+    except KeyError:
+        subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", name],
+                       check=True, capture_output=True)
+        return pwd.getpwnam(name)
+
+
+def as_user(user):
+    """The command prefix that runs a program as the user, environment kept."""
+    return ["setpriv", "--reuid=%d" % user.pw_uid, "--regid=%d" % user.pw_gid, "--clear-groups", "--"]
 
 
 def registry_text(values):
@@ -101,11 +121,12 @@ class Env(unittest.TestCase):
         with open(proc.err_path, "rb") as f:
             return f.read().decode(errors="replace")
 
-    def record(self, *args, binary=None, frames=3, size="320x240", every=1000):
-        """Runs the offscreen recorder; returns its result and the trace's steps."""
+    def record(self, *args, binary=None, frames=3, size="320x240", every=1000, user=None):
+        """Runs the offscreen recorder (as the user when given); returns its result and the
+        trace's steps."""
         out, trace = self.path("frames"), self.path("trace.jsonl")
         shutil.rmtree(out, ignore_errors=True)
-        p = subprocess.run([binary or SAVER, "--record", out, "--size", size, "--frames", str(frames),
+        p = subprocess.run([*(as_user(user) if user else []), binary or SAVER, "--record", out, "--size", size, "--frames", str(frames),
                             "--every", str(every), "--start-utc", "2026-06-21T13:44:00Z", "--trace", trace, *args],
                            env=self.env, cwd=self.tmp, capture_output=True, text=True, timeout=120)
         self.assertEqual(p.returncode, 0, p.stderr)
@@ -258,6 +279,99 @@ class SettingsPaths(Env):
         self.assertEqual(len(steps), 2)
         with open(self.path("not-a-folder"), "rb") as f:
             self.assertEqual(f.read(), b"x")
+
+
+def registry_headers(count, ini):
+    """A user registry of many key headers with the settings key last."""
+    return b"".join(b"[Software\\filler\\key%06d]\n" % i for i in range(count)) + registry_text([("INIFile", ini)])
+
+
+def registry_values(count, ini):
+    """A user registry of many values under the settings key, the path last."""
+    text = registry_text([("Value%06d" % i, "x") for i in range(count)])
+    return text + ('"INIFile"="%s"\n' % ini).encode()
+
+
+class LargeFiles(Env):
+    """Registry and settings files far larger than any the saver writes: read in one pass each,
+    what they hold is used, a registry beyond the limits of the format is ignored with a message
+    and never rewritten. (Start-up times are figures for bench/settings_files.py, not asserted.)"""
+
+    CASES = [
+        # name, registry, settings file, (seconds, orbit rate), message on stderr
+        ("200,000 key headers", lambda ini: registry_headers(200000, ini), b"[Main]\nShowSeconds=20\n",
+         (10, 4), "more than 100000 keys"),
+        ("50,000 values under one key", lambda ini: registry_values(50000, ini), b"[Main]\nShowSeconds=20\n",
+         (20, 4), None),
+        ("16 MB of blank lines", lambda ini: registry_text([("INIFile", ini)]),
+         b"[Main]\nShowSeconds=20\n" + b"\n" * ((16 << 20) - 64) + b"CameraSpeed=3\n", (20, 12), None),
+    ]
+
+    def test_large_files_are_read_once_and_kept(self):
+        for name, registry, settings, (seconds, rate), message in self.CASES:
+            with self.subTest(name):
+                # A refused user registry makes the lookup store the default path for the machine.
+                if os.path.exists(self.path("hklm")):
+                    os.unlink(self.path("hklm"))
+                ini = self.write("settings/Zuruzod.ini", settings)
+                hkcu = self.write("hkcu", registry(ini))
+                before = digest(hkcu), self.snapshot(self.path("settings"))
+                p, steps = self.record(frames=2)
+                self.assertDefaults(steps[0], seconds=seconds, orbit_rate=rate)
+                self.assertEqual((digest(hkcu), self.snapshot(self.path("settings"))), before)
+                if message:
+                    self.assertIn("registry file %s ignored: %s" % (hkcu, message), p.stderr)
+                else:
+                    self.assertEqual(p.stderr, "")
+
+
+class SaveOwnership(Env):
+    """A save replaces a file with a new one: it must keep the old one's owner and mode, and
+    where it cannot (only the superuser may give a file away) it must not replace it at all.
+    The user's registry stands for every saved file: the settings lookup stores its path there."""
+
+    def setUp(self):
+        super().setUp()
+        self.user = fault_user()
+        if not self.user:
+            self.skipTest("needs the superuser, useradd and setpriv")
+        # The machine registry cannot be written, so the path goes to the user's file.
+        self.write("not-a-folder", b"x")
+        self.env["VELMORA_REGISTRY_HKLM"] = self.path("not-a-folder", "registry")
+
+    def owner_and_mode(self, path):
+        st = os.stat(path)
+        return st.st_uid, st.st_gid, stat.S_IMODE(st.st_mode)
+
+    def test_the_superuser_saving_a_users_file_leaves_it_theirs(self):
+        for mode in (0o444, 0o640):
+            with self.subTest(mode=oct(mode)):
+                hkcu = self.write("hkcu", registry_text([("Other", "keep me")]), mode=mode)
+                os.chown(hkcu, self.user.pw_uid, self.user.pw_gid)
+                self.record(frames=1)
+                with open(hkcu, "rb") as f:
+                    text = f.read().decode()
+                self.assertIn('"INIFile"=', text)
+                self.assertIn('"Other"="keep me"', text)
+                self.assertEqual(self.owner_and_mode(hkcu), (self.user.pw_uid, self.user.pw_gid, mode))
+
+    def test_a_user_never_takes_over_a_file_they_may_rewrite_but_not_own(self):
+        # A shared folder where the user may replace files, holding one that is the superuser's.
+        os.chmod(self.tmp, 0o755)
+        for d in ("shared", "home", "frames-out"):
+            os.makedirs(self.path(d), exist_ok=True)
+            os.chmod(self.path(d), 0o777)
+        hkcu = self.write("shared/hkcu", registry_text([("Other", "keep me")]), mode=0o666)
+        self.env.update(VELMORA_REGISTRY_HKCU=hkcu, HOME=self.path("home"), XDG_CACHE_HOME=self.path("home"),
+                        XDG_CONFIG_HOME=self.path("home", "config"), XDG_RUNTIME_DIR=self.path("home"))
+        before = digest(hkcu)
+        out, trace = self.path("frames-out", "f"), self.path("frames-out", "t.jsonl")
+        p = subprocess.run([*as_user(self.user), SAVER, "--record", out, "--size", "64x64", "--frames", "1",
+                            "--trace", trace], env=self.env, cwd=self.tmp, capture_output=True, text=True, timeout=120)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertEqual(digest(hkcu), before, "the file is left as it was")
+        self.assertEqual(self.owner_and_mode(hkcu), (0, 0, 0o666))
+        self.assertEqual(sorted(os.listdir(self.path("shared"))), ["hkcu"], "no temporary file is left")
 
 
 class DamagedAssets(Env):

@@ -81,6 +81,35 @@ std::vector<std::string> sampleTexts() {
     };
 }
 
+// The profile rules spelled out line by line: the reference the document's in-place scan
+// must agree with.
+std::optional<std::string> referenceFind(std::string_view text, std::string_view section, std::string_view key) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    bool inSection = false;
+    while (!text.empty()) {
+        const std::size_t nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+        if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+        while (!line.empty() && isBlank(line.front())) line.remove_prefix(1);
+        if (line.empty() || line.front() == ';') continue;
+        if (line.front() == '[') {
+            const std::size_t close = line.rfind(']');
+            if (close != std::string_view::npos)
+                inSection = equalsIgnoreCase(trimBlanks(line.substr(1, close - 1)), trimBlanks(section));
+            continue;
+        }
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos || trimBlanks(line.substr(0, eq)).empty()) continue;
+        if (!inSection || !equalsIgnoreCase(trimBlanks(line.substr(0, eq)), trimBlanks(key))) continue;
+        std::string_view v = trimBlanks(line.substr(eq + 1));
+        if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+            v = v.substr(1, v.size() - 2);
+        return std::string(v.substr(0, IniDocument::kMaxValueLength));
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 void setFailureHandler(FailureHandler handler) { gFail = handler ? handler : abortOnFailure; }
@@ -161,8 +190,12 @@ void checkIni(Bytes bytes) {
     auto sameKey = [](std::string_view s1, std::string_view k1, std::string_view s2, std::string_view k2) {
         return equalsIgnoreCase(trimBlanks(s1), trimBlanks(s2)) && equalsIgnoreCase(trimBlanks(k1), trimBlanks(k2));
     };
+    require(doc.find(section, key) == referenceFind(asText(e.document), section, key),
+            "a lookup agrees with reading the text line by line");
     for (const SettingKey& k : kSettingKeys) {
         const std::optional<std::string> v = doc.find(k.section, k.key);
+        require(v == referenceFind(asText(e.document), k.section, k.key),
+                "a lookup agrees with reading the text line by line");
         require(!v || v->size() <= IniDocument::kMaxValueLength, "values read at most 2047 characters");
         const std::int32_t n = doc.getInt(k.section, k.key, k.def);
         require(n == (v ? parseProfileInt(*v).value_or(k.def) : k.def), "getInt reads the value or the default");
@@ -182,6 +215,7 @@ void checkIni(Bytes bytes) {
     require(reread.serialize() == text, "an edited text round-trips");
     const std::optional<std::string> got = reread.find(section, key);
     require(got.has_value(), "an edited key is found");
+    require(got == referenceFind(text, section, key), "an edited text reads line by line as the document reads it");
     require(*got == std::string_view(value).substr(0, IniDocument::kMaxValueLength), "an edited key reads back its value");
     for (const SettingKey& k : kSettingKeys)
         if (!sameKey(k.section, k.key, section, key))
@@ -201,7 +235,9 @@ void checkRegistry(Bytes bytes) {
     const std::string_view name = e.given ? e.b : kSettingsPathValue;
     const std::string_view value = e.given ? e.c : std::string_view("/home/user/.config/velmora/Zuruzod.ini");
 
-    const RegistryDocument doc = RegistryDocument::parse(e.document);
+    std::string error;
+    const RegistryDocument doc = RegistryDocument::parse(e.document, &error);
+    if (!error.empty()) require(doc.empty(), "a refused registry holds nothing");
     const std::string once = doc.serialize();
     const RegistryDocument reread = RegistryDocument::parse(once);
     require(reread.serialize() == once, "a serialized registry reads back to the same text");

@@ -171,6 +171,8 @@ TEST(IniDocument, WritesEditInPlaceAndAppendWhereTheProfileFunctionsWould) {
         {"outer blanks are quoted", "", {{"S", "K", " a "}}, "[S]\nK=\" a \"\n"},
         {"outer quotes are quoted", "", {{"S", "K", "'a'"}}, "[S]\nK=\"'a'\"\n"},
         {"names are written trimmed", "", {{" S ", " K ", "v"}}, "[S]\nK=v\n"},
+        {"byte-order mark alone", "\xEF\xBB\xBF", {{"S", "K", "v"}}, "\xEF\xBB\xBF[S]\nK=v\n"},
+        {"last line ends in a bare CR", "[S]\nA=1\r", {{"S", "B", "2"}}, "[S]\nA=1\r\r\nB=2\n"},
         {"junk lines survive", "\x01\x02junk\n[S\n]]]\n=x\n", {{"S", "K", "v"}},
          "\x01\x02junk\n[S\n]]]\n=x\n[S]\nK=v\n"},
     };
@@ -182,6 +184,17 @@ TEST(IniDocument, WritesEditInPlaceAndAppendWhereTheProfileFunctionsWould) {
         }
         EXPECT_EQ(doc.serialize(), c.after) << c.name;
     }
+}
+
+// The text is looked at in place: millions of empty lines are read and edited like any text.
+TEST(IniDocument, MillionsOfEmptyLinesAreJustBytes) {
+    const std::string blank(4000000, '\n');
+    IniDocument doc = IniDocument::parse("[Main]\nShowSeconds=20\n" + blank + "[Misc]\r\nShowFPS=1");
+    EXPECT_EQ(doc.getInt("Main", "ShowSeconds", 10), 20);
+    EXPECT_TRUE(doc.getBool("Misc", "ShowFPS", false));
+    ASSERT_TRUE(doc.setString("Misc", "ShowFPS", "0"));
+    ASSERT_TRUE(doc.setString("Main", "CameraSpeed", "2"));
+    EXPECT_EQ(doc.serialize(), "[Main]\nShowSeconds=20\nCameraSpeed=2\n" + blank + "[Misc]\r\nShowFPS=0");
 }
 
 TEST(IniDocument, RefusesWritesNoLineCouldHold) {

@@ -138,6 +138,51 @@ TEST(RegistryDocument, KeysMatchCaseInsensitivelyAndAncestorsExist) {
     EXPECT_EQ(doc.serialize().find("zuruzod"), std::string::npos);
 }
 
+// Files of many keys, or many values under one key, parse in one pass; beyond the limits the
+// whole file is refused, with the reason, rather than held.
+TEST(RegistryDocument, ManyKeysAndValuesParseUpToTheLimits) {
+    auto headers = [](std::size_t n, bool repeatOne) {
+        std::string t;
+        for (std::size_t i = 0; i < n; ++i) t += "[Filler\\key" + std::to_string(repeatOne ? 0 : i) + "]\n";
+        return t + "[SOFTWARE\\velmora\\Zuruzod]\n\"INIFile\"=\"/z.ini\"\n";
+    };
+    auto values = [](std::size_t n) {
+        std::string t = "[SOFTWARE\\velmora\\Zuruzod]\n";
+        for (std::size_t i = 0; i < n; ++i) t += "\"V" + std::to_string(i) + "\"=dword:00000001\n";
+        return t + "\"INIFile\"=\"/z.ini\"\n\"v0\"=\"later wins\"\n";
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"keys up to the limit", headers(RegistryDocument::kMaxKeys - 1, false), true},
+        {"one header repeated far beyond the limit", headers(3 * RegistryDocument::kMaxKeys, true), true},
+        {"one key too many", headers(RegistryDocument::kMaxKeys, false), false},
+        {"values up to the limit", values(RegistryDocument::kMaxValues - 1), true},
+        {"one value too many", values(RegistryDocument::kMaxValues), false},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const RegistryDocument doc = RegistryDocument::parse(std::string_view(c.text), &error);
+        EXPECT_EQ(doc.stringValue(kKey, "INIFile"), c.accepted ? "/z.ini" : "") << c.name;
+        EXPECT_EQ(error.empty(), c.accepted) << c.name;
+        if (!c.accepted) {
+            EXPECT_NE(error.find("more than 100000"), std::string::npos) << error;
+        } else if (c.text.find("later wins") != std::string::npos) {
+            EXPECT_EQ(doc.stringValue(kKey, "V0"), "later wins");
+        }
+    }
+
+    // Edits respect the same limits, and a refused one changes nothing.
+    RegistryDocument full = RegistryDocument::parse(std::string_view(headers(RegistryDocument::kMaxKeys - 1, false)));
+    const std::string before = full.serialize();
+    EXPECT_FALSE(full.setString("Another\\Key", "v", "x"));
+    EXPECT_EQ(full.serialize(), before);
+    EXPECT_TRUE(full.setString(kKey, "Second", "x"));
+}
+
 TEST(RegistryDocument, RefusesWhatNoLineCouldHold) {
     RegistryDocument doc;
     EXPECT_FALSE(doc.setString("Bad\nKey", "v", "x"));

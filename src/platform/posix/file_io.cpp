@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace velmora::posix {
@@ -30,7 +31,30 @@ private:
     int fd_;
 };
 
+FileIdentity identityOf(const struct stat& st) {
+    FileIdentity id;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = st.st_size;
+    id.modifiedNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    id.changedNs = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+    return id;
+}
+
 }  // namespace
+
+std::optional<FileIdentity> regularFileIdentity(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return identityOf(st);
+}
+
+bool changedJustNow(const FileIdentity& identity) {
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const long long nowNs = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+    return nowNs - identity.changedNs < 1000000000LL || nowNs - identity.modifiedNs < 1000000000LL;
+}
 
 FileRead readWholeFile(const std::string& path) {
     FileRead r;
@@ -46,6 +70,10 @@ FileRead readWholeFile(const std::string& path) {
         static_cast<unsigned long long>(st.st_size) > kMaxSettingsFileSize)
         return r;
     r.mode = st.st_mode & 07777;
+    r.owner = st.st_uid;
+    r.group = st.st_gid;
+    r.identity = identityOf(st);
+    r.bytes.reserve(static_cast<std::size_t>(st.st_size));
     std::byte buf[65536];
     for (;;) {
         const ssize_t n = ::read(fd.get(), buf, sizeof buf);
@@ -89,7 +117,7 @@ bool makeDirectories(const std::string& folder, mode_t mode) {
     return errno == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool writeFileAtomically(const std::string& path, const std::string& bytes, mode_t mode) {
+bool writeFileAtomically(const std::string& path, const std::string& bytes, const FileAccess& access) {
     if (path.empty() || path.back() == '/') return false;
     const std::size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -97,7 +125,18 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes, mode
     std::string temp = folder + "." + name + ".XXXXXX";
     Fd fd(::mkstemp(temp.data()));
     if (fd.get() < 0) return false;
-    bool ok = ::fchmod(fd.get(), mode) == 0;
+    bool ok = true;
+    if (access.owner) {
+        struct stat st {};
+        ok = ::fstat(fd.get(), &st) == 0;
+        const auto [uid, gid] = *access.owner;
+        // Only what differs is changed: a user may keep a file's group when it is one of theirs.
+        if (ok && (st.st_uid != uid || st.st_gid != gid))
+            ok = ::fchown(fd.get(), st.st_uid != uid ? uid : static_cast<uid_t>(-1),
+                          st.st_gid != gid ? gid : static_cast<gid_t>(-1)) == 0;
+    }
+    // After the owner: changing it clears set-id bits the mode may carry.
+    ok = ok && ::fchmod(fd.get(), access.mode) == 0;
     std::size_t done = 0;
     while (ok && done < bytes.size()) {
         const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);

@@ -1,10 +1,10 @@
 #include "platform/posix/file_registry.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <unistd.h>
 
-#include "platform/posix/file_io.h"
 #include "platform/posix/posix_paths.h"
 
 namespace velmora::posix {
@@ -23,6 +23,10 @@ bool hasContent(const std::vector<std::byte>& bytes) {
         if (first != std::string_view::npos && line[first] != ';' && line[first] != '#') return true;
     }
     return false;
+}
+
+void reportRefused(const std::string& path, const std::string& why) {
+    std::fprintf(stderr, "velmora3d: registry file %s ignored: %s\n", path.c_str(), why.c_str());
 }
 
 }  // namespace
@@ -45,25 +49,44 @@ FileRegistryPaths FileRegistry::defaultPaths() {
     return p;
 }
 
-RegistryDocument FileRegistry::load(RegistryRoot root) const {
+const RegistryDocument* FileRegistry::document(RegistryRoot root) {
+    Loaded& slot = loaded_[root == RegistryRoot::LocalMachine ? 0 : 1];
+    const std::optional<FileIdentity> now = regularFileIdentity(path(root));
+    if (!now) {
+        // A root without a file has no keys at all, not even an empty root key.
+        slot = {};
+        return nullptr;
+    }
+    if (slot.valid && slot.identity == *now) return slot.doc ? &*slot.doc : nullptr;
+
+    slot = {};
     const FileRead r = readWholeFile(path(root));
-    if (r.status != FileRead::Status::Ok) return {};
-    return RegistryDocument::parse(r.bytes);
+    if (r.status != FileRead::Status::Ok) return nullptr;
+    std::string error;
+    RegistryDocument doc = RegistryDocument::parse(r.bytes, &error);
+    slot.valid = !changedJustNow(r.identity);
+    slot.identity = r.identity;
+    // Reported once per version of the file, not at every lookup.
+    if (!error.empty() && !(reported_ == r.identity))
+        reportRefused(path(root), error), reported_ = r.identity;
+    else
+        slot.doc = std::move(doc);
+    return slot.doc ? &*slot.doc : nullptr;
 }
 
 bool FileRegistry::keyExists(RegistryRoot root, std::string_view key) {
-    // A root without a file has no keys at all, not even an empty root key.
-    const FileRead r = readWholeFile(path(root));
-    if (r.status != FileRead::Status::Ok) return false;
-    return RegistryDocument::parse(r.bytes).hasKey(key);
+    const RegistryDocument* doc = document(root);
+    return doc && doc->hasKey(key);
 }
 
 std::string FileRegistry::readString(RegistryRoot root, std::string_view key, std::string_view name) {
-    return load(root).stringValue(key, name);
+    const RegistryDocument* doc = document(root);
+    return doc ? doc->stringValue(key, name) : std::string();
 }
 
 std::optional<std::int32_t> FileRegistry::readInt32(RegistryRoot root, std::string_view key, std::string_view name) {
-    return load(root).int32Value(key, name);
+    const RegistryDocument* doc = document(root);
+    return doc ? doc->int32Value(key, name) : std::nullopt;
 }
 
 bool FileRegistry::writeString(RegistryRoot root, std::string_view key, std::string_view name,
@@ -76,7 +99,11 @@ bool FileRegistry::writeString(RegistryRoot root, std::string_view key, std::str
     if (current.status == FileRead::Status::Ok && ::access(target.c_str(), W_OK) != 0) return false;
 
     RegistryDocument doc;
-    if (current.status == FileRead::Status::Ok) doc = RegistryDocument::parse(current.bytes);
+    if (current.status == FileRead::Status::Ok) {
+        std::string error;
+        doc = RegistryDocument::parse(current.bytes, &error);
+        if (!error.empty()) return false;
+    }
     // Text without a single readable key is not a registry (binary junk, another program's
     // file, a header cut short): replacing it would destroy whatever it is.
     if (current.status == FileRead::Status::Ok && doc.empty() && hasContent(current.bytes)) return false;
@@ -87,9 +114,12 @@ bool FileRegistry::writeString(RegistryRoot root, std::string_view key, std::str
     // The user's registry is private; the machine's is readable by everyone, like /etc.
     const bool user = root == RegistryRoot::CurrentUser;
     const mode_t folderMode = user ? 0700 : 0755;
-    const mode_t fileMode = current.status == FileRead::Status::Ok ? current.mode : (user ? 0600 : 0644);
+    const FileAccess access =
+        current.status == FileRead::Status::Ok ? keptAccess(current) : FileAccess{mode_t(user ? 0600 : 0644), {}};
     if (!makeDirectories(parentFolder(target), folderMode)) return false;
-    return writeFileAtomically(target, doc.serialize(), fileMode);
+    // The next read sees the new file by its identity; the copy kept so far is stale.
+    loaded_[user ? 1 : 0].valid = false;
+    return writeFileAtomically(target, doc.serialize(), access);
 }
 
 }  // namespace velmora::posix

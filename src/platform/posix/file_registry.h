@@ -1,6 +1,8 @@
 #pragma once
+#include <optional>
 #include <string>
 
+#include "platform/posix/file_io.h"
 #include "settings/registry.h"
 #include "settings/registry_document.h"
 
@@ -11,10 +13,12 @@ struct FileRegistryPaths {
     std::string currentUser;
 };
 
-// The registry on two plain files in RegistryDocument's text form, one per root. Every call
-// reads the file afresh, so changes by other processes are seen; every write replaces the file
-// atomically and keeps all other keys. An unreadable file, or one with content but no readable
-// key, is never rewritten.
+// The registry on two plain files in RegistryDocument's text form, one per root. Each file is
+// parsed once and kept; a call reads it again only when it has changed since (another
+// process wrote it), so repeated lookups, such as the password check at every close attempt,
+// cost a stat. Every write replaces the file atomically and keeps all other keys. An
+// unreadable file, one with content but no readable key, or one beyond RegistryDocument's
+// limits (reported on stderr) is never rewritten.
 class FileRegistry final : public Registry {
 public:
     explicit FileRegistry(FileRegistryPaths paths);
@@ -36,9 +40,17 @@ public:
     }
 
 private:
-    RegistryDocument load(RegistryRoot root) const;
+    struct Loaded {
+        bool valid = false;
+        FileIdentity identity;
+        std::optional<RegistryDocument> doc;  // nullopt: no usable file
+    };
+    // The root's document as the file now holds it; nullptr without a usable file.
+    const RegistryDocument* document(RegistryRoot root);
 
     FileRegistryPaths paths_;
+    Loaded loaded_[2];
+    FileIdentity reported_;  // the file last reported as refused
 };
 
 }  // namespace velmora::posix

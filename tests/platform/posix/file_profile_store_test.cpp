@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/posix/posix_paths.h"
 #include "settings/settings_dialog_model.h"
@@ -27,6 +28,19 @@ TEST(FileProfileStore, ReadsWithTheProfileRules) {
     EXPECT_EQ(store.readString(tmp / "z.ini", "Main", "ShowSeconds", "10"), "20");
     EXPECT_EQ(store.readString(tmp / "z.ini", "Main", "CameraSpeed", "1"), "1");
     EXPECT_EQ(store.readString(tmp.path(), "Main", "ShowSeconds", "10"), "10");  // a folder reads as no file
+}
+
+TEST(FileProfileStore, KeptCopyFollowsChangesAndOtherPaths) {
+    TempFolder tmp;
+    FileProfileStore store;
+    writeFile(tmp / "a.ini", "[Main]\nShowSeconds=20\n");
+    writeFile(tmp / "b.ini", "[Main]\nShowSeconds=30\n");
+    EXPECT_EQ(store.readString(tmp / "a.ini", "Main", "ShowSeconds", ""), "20");
+    EXPECT_EQ(store.readString(tmp / "b.ini", "Main", "ShowSeconds", ""), "30");
+    writeFile(tmp / "a.ini", "[Main]\nShowSeconds=40\nCameraSpeed=2\n");
+    EXPECT_EQ(store.readString(tmp / "a.ini", "Main", "ShowSeconds", ""), "40");
+    ASSERT_TRUE(store.writeString(tmp / "a.ini", "Main", "ShowSeconds", "50"));
+    EXPECT_EQ(store.readString(tmp / "a.ini", "Main", "ShowSeconds", ""), "50");
 }
 
 TEST(FileProfileStore, DialogSaveCreatesTheFileAndItsFolder) {
@@ -99,6 +113,33 @@ TEST(FileProfileStore, ReadOnlyFolderOrFileIsNotWritten) {
         EXPECT_EQ(readFile(path), before) << path;
     }
     EXPECT_EQ(listFolder(tmp / "program"), std::vector<std::string>{"Zuruzod.ini"});
+}
+
+// The superuser saving another user's file leaves it that user's, with its mode; the user
+// can go on using it as before.
+TEST(FileProfileStore, ASaveKeepsTheOwnerAndModeOfTheFileItReplaces) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs the superuser";
+    TempFolder tmp;
+    FileProfileStore store;
+    const struct {
+        mode_t mode;
+        uid_t uid;
+        gid_t gid;
+    } cases[] = {{0444, 65534, 65534}, {0640, 65534, 0}, {04755, 1, 1}, {0600, 0, 0}};
+    for (const auto& c : cases) {
+        const std::string path = tmp / "Zuruzod.ini";
+        writeFile(path, "[Main]\nShowSeconds=10\n");
+        ASSERT_EQ(::chown(path.c_str(), c.uid, c.gid), 0);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        ASSERT_TRUE(saveDialogModel(store, path, SettingsDialogModel{false, 2, 0}).ok) << std::oct << c.mode;
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(st.st_uid, c.uid);
+        EXPECT_EQ(st.st_gid, c.gid);
+        EXPECT_EQ(readFile(path), "[Main]\nShowSeconds=30\nCameraSpeed=1\n[Misc]\nShowFPS=0\n");
+        EXPECT_EQ(listFolder(tmp.path()), std::vector<std::string>{"Zuruzod.ini"});
+    }
 }
 
 }  // namespace

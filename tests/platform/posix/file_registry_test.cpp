@@ -127,6 +127,40 @@ TEST(FileRegistry, AWriteThroughALinkUpdatesItsTarget) {
     EXPECT_EQ(reg.readString(kCu, "K", "b"), "2");
 }
 
+// The parsed file is kept between lookups, yet every change another process makes is seen:
+// a replaced file, a file written in place with the same size in the same clock tick, a
+// removed one.
+TEST(FileRegistry, KeptCopyFollowsChangesByOthers) {
+    TempFolder tmp;
+    const std::string path = tmp / "user";
+    FileRegistry reg({"", path});
+    writeFile(path, "[K]\n\"v\"=\"1\"\n");
+    EXPECT_EQ(reg.readString(kCu, "K", "v"), "1");
+    writeFile(path, "[K]\n\"v\"=\"2\"\n");
+    EXPECT_EQ(reg.readString(kCu, "K", "v"), "2");
+    writeFile(tmp / "other", "[K]\n\"v\"=\"replaced\"\n");
+    ASSERT_EQ(::rename((tmp / "other").c_str(), path.c_str()), 0);
+    EXPECT_EQ(reg.readString(kCu, "K", "v"), "replaced");
+    ASSERT_TRUE(reg.writeString(kCu, "K", "w", "ours"));
+    EXPECT_EQ(reg.readString(kCu, "K", "w"), "ours");
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    EXPECT_FALSE(reg.keyExists(kCu, "K"));
+}
+
+// A file beyond the document's limits is no registry of ours: nothing is read from it and it
+// is never replaced.
+TEST(FileRegistry, AFileBeyondTheLimitsIsIgnoredAndKept) {
+    TempFolder tmp;
+    std::string text = "[SOFTWARE\\velmora\\Zuruzod]\n\"INIFile\"=\"/z.ini\"\n";
+    for (std::size_t i = 0; i < RegistryDocument::kMaxKeys; ++i) text += "[F\\" + std::to_string(i) + "]\n";
+    writeFile(tmp / "user", text);
+    FileRegistry reg({"", tmp / "user"});
+    EXPECT_FALSE(reg.keyExists(kCu, kKey));
+    EXPECT_EQ(reg.readString(kCu, kKey, "INIFile"), "");
+    EXPECT_FALSE(reg.writeString(kCu, kKey, "INIFile", "/other.ini"));
+    EXPECT_EQ(readFile(tmp / "user"), text);
+}
+
 TEST(FileRegistry, DefaultPathsFollowTheEnvironment) {
     struct Case {
         const char* hklm;
