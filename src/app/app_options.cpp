@@ -1,27 +1,16 @@
 #include "app/app_options.h"
 
-#include "host/command_line.h"
-
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <iterator>
-#include <cstdio>
-#include <cstdlib>
+#include <limits>
 
 namespace velmora {
 
 namespace {
 
-bool parseLong(const std::string& s, long lo, long hi, long& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(s.c_str(), &end, 10);
-    if (errno || *end != '\0' || v < lo || v > hi) return false;
-    out = v;
-    return true;
-}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Days from 1970-01-01 for a proleptic Gregorian date.
 std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
@@ -33,16 +22,98 @@ std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
     return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
+int daysInMonth(int y, int m) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return m == 2 && leap ? 29 : kDays[m - 1];
+}
+
+// The digits at [at, at + count) of t as a number; -1 unless all of them are digits.
+int fixedDigits(const std::string& t, std::size_t at, std::size_t count) {
+    int v = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (!isDigit(t[i])) return -1;
+        v = v * 10 + (t[i] - '0');
+    }
+    return v;
+}
+
+// Whether the argument after "--fps" is meant as its rate. Anything but another option or a
+// screen-saver mode argument ("/s", "-p") is, so "-1", "nan" or "" is reported as a bad rate
+// instead of being taken as a mode that starts the saver.
+bool isRateAttempt(const std::string& next) {
+    if (next.empty()) return true;
+    if (next[0] == '/') return false;
+    if (next[0] == '-') return next.size() >= 2 && (isDigit(next[1]) || next[1] == '.');
+    return true;
+}
+
 }  // namespace
 
+std::optional<std::int64_t> parseFlagInteger(std::string_view text, std::int64_t lo, std::int64_t hi, bool hex) {
+    std::size_t i = 0;
+    const bool negative = lo < 0 && !text.empty() && text[0] == '-';
+    if (negative) i = 1;
+    if (i >= text.size()) return std::nullopt;
+    std::uint64_t base = 10;
+    if (hex && text.size() - i > 2 && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    std::uint64_t v = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        std::uint64_t d;
+        if (isDigit(c))
+            d = static_cast<std::uint64_t>(c - '0');
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            d = static_cast<std::uint64_t>(c - 'a' + 10);
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            d = static_cast<std::uint64_t>(c - 'A' + 10);
+        else
+            return std::nullopt;
+        if (v > (std::numeric_limits<std::uint64_t>::max() - d) / base) return std::nullopt;
+        v = v * base + d;
+    }
+    if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    const std::int64_t n = negative ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
+    if (n < lo || n > hi) return std::nullopt;
+    return n;
+}
+
+std::optional<double> parseFlagNumber(std::string_view text, double lo, double hi) {
+    // Plain decimals only: strtod would also take blanks, signs, exponents, "nan" and "inf",
+    // and reads the decimal point of the user's locale.
+    std::size_t digits = 0, points = 0;
+    for (char c : text) {
+        if (isDigit(c)) ++digits;
+        else if (c == '.') ++points;
+        else return std::nullopt;
+    }
+    if (digits == 0 || points > 1) return std::nullopt;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v) || v < lo || v > hi)
+        return std::nullopt;
+    return v;
+}
+
 std::optional<std::int64_t> parseUtcTimestamp(const std::string& t) {
-    int y, mo, d, h, mi, s;
-    char tail = 0;
-    if (t.size() != 20 || std::sscanf(t.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 7 ||
-        tail != 'Z')
+    // Exactly "YYYY-MM-DDTHH:MM:SSZ": digits where digits belong, nothing around them.
+    if (t.size() != 20 || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':' || t[19] != 'Z')
         return std::nullopt;
-    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59 || h < 0 || mi < 0 || s < 0)
+    const int y = fixedDigits(t, 0, 4), mo = fixedDigits(t, 5, 2), d = fixedDigits(t, 8, 2);
+    const int h = fixedDigits(t, 11, 2), mi = fixedDigits(t, 14, 2);
+    int s = fixedDigits(t, 17, 2);
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > daysInMonth(y, mo) || h < 0 || h > 23 || mi < 0 || mi > 59 ||
+        s < 0 || s > 60)
         return std::nullopt;
+    if (s == 60) {
+        // A leap second is inserted only as 23:59:60 on a month's last day. The epoch count has
+        // no room for it, so it reads as the second before, as the system clock shows it.
+        if (h != 23 || mi != 59 || d != daysInMonth(y, mo)) return std::nullopt;
+        s = 59;
+    }
     return daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 + h * 3600 + mi * 60 + s;
 }
 
@@ -101,7 +172,8 @@ std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, 
                                                   "--hide-gl-extension"};
     const bool windows = set == OptionSet::Windows;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string a = args[i];
+        const std::string& given = args[i];
+        std::string a = given;
         if (!windows)
             for (const char* name : kSingleDash)
                 if (a == name) a = "-" + a;
@@ -116,117 +188,101 @@ std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, 
             o.showFps = true;  // no recording here, so never a rate
             continue;
         }
-        auto value = [&](std::string& out) {
+        std::string v;
+        auto value = [&] {
             if (i + 1 >= args.size()) {
-                error = a + " needs a value";
+                error = given + " needs a value";
                 return false;
             }
-            out = args[++i];
+            v = args[++i];
             return true;
         };
-        std::string v;
+        auto bad = [&](const std::string& wants) {
+            error = given + " wants " + wants + ", not \"" + v + "\"";
+            return std::nullopt;
+        };
+        auto integer = [&](std::int64_t lo, std::int64_t hi) {
+            return parseFlagInteger(v, lo, hi);
+        };
+        auto range = [](std::int64_t lo, std::int64_t hi) {
+            return "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
+        };
         if (a == "--help") {
             o.help = true;
         } else if (a == "--record") {
-            if (!value(v)) return std::nullopt;
+            if (!value()) return std::nullopt;
+            if (v.empty()) return bad("a folder");
             o.recordDir = v;
         } else if (a == "--size") {
-            if (!value(v)) return std::nullopt;
-            long w = 0, h = 0;
-            auto x = v.find('x');
-            if (x == std::string::npos || !parseLong(v.substr(0, x), 16, 8192, w) ||
-                !parseLong(v.substr(x + 1), 16, 8192, h)) {
-                error = "--size wants WxH between 16 and 8192, not \"" + v + "\"";
-                return std::nullopt;
-            }
-            o.width = static_cast<int>(w);
-            o.height = static_cast<int>(h);
+            if (!value()) return std::nullopt;
+            const std::size_t x = v.find('x');
+            const auto w = x == std::string::npos ? std::nullopt : parseFlagInteger(std::string_view(v).substr(0, x), 16, 8192);
+            const auto h = x == std::string::npos ? std::nullopt : parseFlagInteger(std::string_view(v).substr(x + 1), 16, 8192);
+            if (!w || !h) return bad("WxH, each from 16 to 8192");
+            o.width = static_cast<int>(*w);
+            o.height = static_cast<int>(*h);
             o.sizeGiven = true;
-        } else if (a == "--frames") {
-            if (!value(v)) return std::nullopt;
-            if (!parseLong(v, 1, 100000000, o.frames)) {
-                error = "--frames wants a positive number, not \"" + v + "\"";
-                return std::nullopt;
-            }
-        } else if (a == "--every") {
-            if (!value(v)) return std::nullopt;
-            if (!parseLong(v, 1, 100000000, o.every)) {
-                error = "--every wants a positive number, not \"" + v + "\"";
-                return std::nullopt;
-            }
+        } else if (a == "--frames" || a == "--every") {
+            if (!value()) return std::nullopt;
+            const auto n = integer(1, 100000000);
+            if (!n) return bad(range(1, 100000000));
+            (a == "--frames" ? o.frames : o.every) = static_cast<long>(*n);
         } else if (a == "--fps" || a == "--record-fps") {
             // "--fps" alone is the managers' frame-rate flag; followed by a number, the rate of
             // --record.
-            bool numberFollows = i + 1 < args.size() && !args[i + 1].empty() &&
-                                 (std::isdigit(static_cast<unsigned char>(args[i + 1][0])) || args[i + 1][0] == '.');
-            if (a == "--fps" && !numberFollows) {
+            if (a == "--fps" && (i + 1 >= args.size() || !isRateAttempt(args[i + 1]))) {
                 o.showFps = true;
                 continue;
             }
-            if (!value(v)) return std::nullopt;
-            char* end = nullptr;
-            double f = std::strtod(v.c_str(), &end);
-            if (*end != '\0' || !(f >= 1 && f <= 1000)) {
-                error = a + " wants a number from 1 to 1000, not \"" + v + "\"";
-                return std::nullopt;
-            }
-            o.fps = f;
+            if (!value()) return std::nullopt;
+            const auto f = parseFlagNumber(v, 1, 1000);
+            if (!f) return bad("a number from 1 to 1000");
+            o.fps = *f;
         } else if (a == "--root") {
             o.host = AppOptions::Host::Root;
             const char* w = environment ? environment("XSCREENSAVER_WINDOW") : nullptr;
-            std::int64_t id = w ? parseHandle(w, -1) : -1;
-            if (id <= 0) {
-                error = "--root needs XSCREENSAVER_WINDOW to name a window";
+            const auto id = w ? parseFlagInteger(w, 1, std::numeric_limits<std::int64_t>::max(), true) : std::nullopt;
+            if (!id) {
+                error = given + " needs XSCREENSAVER_WINDOW to name a window";
                 return std::nullopt;
             }
-            o.hostWindow = static_cast<std::uint64_t>(id);
+            o.hostWindow = static_cast<std::uint64_t>(*id);
         } else if (a == "--window-id") {
-            if (!value(v)) return std::nullopt;
-            std::int64_t id = parseHandle(v, -1);
-            if (id <= 0) {
-                error = "--window-id wants a window id, not \"" + v + "\"";
-                return std::nullopt;
-            }
+            if (!value()) return std::nullopt;
+            const auto id = parseFlagInteger(v, 1, std::numeric_limits<std::int64_t>::max(), true);
+            if (!id) return bad("a window id (decimal or 0x-hex)");
             o.host = AppOptions::Host::WindowId;
-            o.hostWindow = static_cast<std::uint64_t>(id);
+            o.hostWindow = static_cast<std::uint64_t>(*id);
         } else if (a == "--window") {
             o.host = AppOptions::Host::TestWindow;
         } else if (a == "--seconds-per-site" || a == "--camera-speed") {
-            if (!value(v)) return std::nullopt;
-            long n = 0;
+            if (!value()) return std::nullopt;
             // Positive and small enough that four times the speed stays a 32-bit number.
-            if (!parseLong(v, 1, 100000, n)) {
-                error = a + " wants a number from 1 to 100000, not \"" + v + "\"";
-                return std::nullopt;
-            }
-            (a == "--camera-speed" ? o.cameraSpeed : o.secondsPerSite) = static_cast<std::int32_t>(n);
+            const auto n = integer(1, 100000);
+            if (!n) return bad(range(1, 100000));
+            (a == "--camera-speed" ? o.cameraSpeed : o.secondsPerSite) = static_cast<std::int32_t>(*n);
         } else if (a == "--max-fps") {
-            if (!value(v)) return std::nullopt;
-            char* end = nullptr;
-            double f = std::strtod(v.c_str(), &end);
-            if (*end != '\0' || !(f >= 1 && f <= 1000)) {
-                error = "--max-fps wants a number from 1 to 1000, not \"" + v + "\"";
-                return std::nullopt;
-            }
-            o.maxFps = f;
+            if (!value()) return std::nullopt;
+            const auto f = parseFlagNumber(v, 1, 1000);
+            if (!f) return bad("a number from 1 to 1000");
+            o.maxFps = *f;
         } else if (a == "--no-flash") {
             o.noFlash = true;
         } else if (a == "--start-utc") {
-            if (!value(v)) return std::nullopt;
+            if (!value()) return std::nullopt;
             o.startUtc = parseUtcTimestamp(v);
-            if (!o.startUtc) {
-                error = "--start-utc wants YYYY-MM-DDTHH:MM:SSZ, not \"" + v + "\"";
-                return std::nullopt;
-            }
+            if (!o.startUtc) return bad("a real UTC time as YYYY-MM-DDTHH:MM:SSZ (years 0001 to 9999)");
         } else if (a == "--trace") {
-            if (!value(v)) return std::nullopt;
+            if (!value()) return std::nullopt;
+            if (v.empty()) return bad("a file");
             o.traceFile = v;
         } else if (a == "--hide-gl-extension") {
-            if (!value(v)) return std::nullopt;
+            if (!value()) return std::nullopt;
             if (!o.hiddenExtensions.empty()) o.hiddenExtensions += ' ';
             o.hiddenExtensions += v;
         } else {
-            error = "unknown option " + a;
+            // Never passed on to the mode choice here: a mistyped option must not start the saver.
+            error = "unknown option " + given;
             return std::nullopt;
         }
     }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora {
@@ -43,8 +44,17 @@ std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, 
                                           const char* (*environment)(const char*) = nullptr,
                                           OptionSet set = OptionSet::Posix);
 
-// "YYYY-MM-DDTHH:MM:SSZ" to seconds since the epoch.
+// "YYYY-MM-DDTHH:MM:SSZ" to seconds since the epoch: a real date of the years 0001 to 9999 and
+// a real time of day, nothing before or after it. A leap second (23:59:60 on a month's last
+// day) reads as 23:59:59.
 std::optional<std::int64_t> parseUtcTimestamp(const std::string& text);
+
+// The number parsers of every flag: the whole text is the number, with no blanks, no '+', a
+// '-' only where the range has negative numbers, "0x" hexadecimal only where hex is asked for
+// (window ids), and the value within [lo, hi].
+std::optional<std::int64_t> parseFlagInteger(std::string_view text, std::int64_t lo, std::int64_t hi, bool hex = false);
+// Plain decimals ("30", "29.97", ".5"): no exponent, "nan" or "inf", a finite value in [lo, hi].
+std::optional<double> parseFlagNumber(std::string_view text, double lo, double hi);
 
 const char* usageText(OptionSet set = OptionSet::Posix);
 

@@ -13,6 +13,7 @@
 #include "content/earth_turn.h"
 #include "content/layout.h"
 #include "core/embedded_assets.h"
+#include "app/json_text.h"
 #include "scene/system_font.h"
 #include "show/frame_step.h"
 #include "show/progress_overlay.h"
@@ -111,13 +112,19 @@ void ShowApp::create(bool previewMode, const Settings& settings, const std::stri
     env.utc = clock_.utc();
     env.campaignUrl = campaignUrl;
     FormCreate(form_, env);
+    // The first clock text was taken before the clock's font was loaded; now it can be checked.
+    if (form_.hud.GLTimeText >= 0) form_.text(form_.hud.GLTimeText).text = localTimeText();
 }
 
 void ShowApp::resize(int formWidth, int width, int height) { FormResize(form_, formWidth, width, height); }
 
 void ShowApp::UpdateEarthTurn() { velmora::UpdateEarthTurn(form_, clock_.utc()); }
 
-std::string ShowApp::localTimeText() { return clock_.localTimeText(); }
+std::string ShowApp::localTimeText() {
+    const BitmapFont* font = form_.hud.GLTimeText >= 0 ? form_.text(form_.hud.GLTimeText).font : nullptr;
+    if (!font) return clock_.localTimeText();
+    return clock_.localTimeText([font](std::string_view text) { return drawsEveryCharacter(*font, text); });
+}
 
 void ShowApp::step(double deltaTime, double newTime) {
     lastDelta_ = deltaTime;
@@ -133,28 +140,6 @@ void ShowApp::render() {
 }
 
 namespace {
-
-void appendJsonString(std::string& out, const std::string& s) {
-    out += '"';
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else if (c >= 0x80) {
-            // Windows-1252 bytes outside ASCII: keep the JSON valid.
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    out += '"';
-}
 
 void appendNumber(std::string& out, const char* key, double v) {
     char buf[64];

@@ -1,6 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <ctime>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "content/earth_turn.h"
 
@@ -13,9 +16,16 @@ public:
     virtual ~WallClock() = default;
     virtual std::int64_t epochSeconds() = 0;
     UtcTime utc();
-    // Local time of day in the locale's long time format (TZ decides the zone).
-    std::string localTimeText();
+    // Local time of day in the locale's long time format (TZ decides the zone), as a HUD text
+    // (Windows-1252). When that text holds a character the clock's font cannot draw (drawable
+    // says false, or the code page lacks it), the same fields with ASCII separators:
+    // "%H:%M:%S", or "%I:%M:%S %p" where the locale counts 12 hours.
+    std::string localTimeText(const std::function<bool(std::string_view)>& drawable = {});
 };
+
+// strftime's text for a format, in a buffer that grows as the locale needs; empty when the
+// text is empty or absurdly long.
+std::string formatTime(const char* format, const std::tm& tm);
 
 class RealWallClock final : public WallClock {
 public:

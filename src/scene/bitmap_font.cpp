@@ -183,6 +183,14 @@ int measureLine(const BitmapFont& font, std::string_view line) {
     return w - font.hSpace;
 }
 
+bool drawsEveryCharacter(const BitmapFont& font, std::string_view text) {
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 32 || (c != ' ' && font.widths[c] <= 0)) return false;
+    }
+    return true;
+}
+
 void layoutText(const BitmapFont& font, std::string_view text, TextAlignment alignment,
                 TextLayout layout, std::vector<GlyphQuad>& out) {
     out.clear();

@@ -52,6 +52,10 @@ enum class TextLayout { Top, Center, Bottom };
 // Width of one line in pixels: every character's width plus HSpace, less one HSpace.
 int measureLine(const BitmapFont& font, std::string_view line);
 
+// Whether the font draws every character of a one-line text: a control code, or a character
+// of width 0, would be dropped from it.
+bool drawsEveryCharacter(const BitmapFont& font, std::string_view text);
+
 // One glyph quad in the text's local units (y up, origin at the text's position).
 struct GlyphQuad {
     float x0, y0, x1, y1;  // top-left (x0, y0) to bottom-right (x1, y1)

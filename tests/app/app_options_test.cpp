@@ -1,12 +1,151 @@
+#include "app/app_options.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "app/app_options.h"
 #include "host/command_line.h"
 
 namespace velmora {
+namespace {
+
+std::optional<AppOptions> parse(std::vector<std::string> args, std::string* error = nullptr,
+                                const char* (*env)(const char*) = nullptr) {
+    std::string e;
+    auto o = parseAppOptions(args, e, env);
+    if (error) *error = e;
+    return o;
+}
+
+TEST(AppOptions, NumbersAreTheWholeTextWithinTheirRange) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+    };
+    const Case cases[] = {
+        {{"--frames", "5"}, true},         {{"--frames", "100000000"}, true}, {{"--frames", " 5"}, false},
+        {{"--frames", "5 "}, false},       {{"--frames", "+5"}, false},       {{"--frames", "-5"}, false},
+        {{"--frames", "0"}, false},        {{"--frames", "0x10"}, false},     {{"--frames", ""}, false},
+        {{"--frames", "99999999999999999999999"}, false},                    {{"--every", "1.0"}, false},
+        {{"--size", "16x8192"}, true},     {{"--size", " 16x16"}, false},     {{"--size", "16x 16"}, false},
+        {{"--size", "+16x16"}, false},     {{"--size", "15x16"}, false},      {{"--size", "16x16x16"}, false},
+        {{"--fps", "29.97"}, true},        {{"--fps", ".5e3"}, false},        {{"--fps", "1e3"}, false},
+        {{"--fps", "-1"}, false},          {{"--fps", "nan"}, false},         {{"--fps", "inf"}, false},
+        {{"--fps", "abc"}, false},         {{"--fps", ""}, false},            {{"--fps", "0.5"}, false},
+        {{"--fps", "1.2.3"}, false},       {{"--record-fps", "30"}, true},    {{"--max-fps", "1000"}, true},
+        {{"--max-fps", "1000.01"}, false}, {{"--max-fps", " 30"}, false},     {{"--camera-speed", "100000"}, true},
+        {{"--camera-speed", "100001"}, false}, {{"--seconds-per-site", "+3"}, false},
+        {{"--window-id", "0x2a00007"}, true},  {{"--window-id", "44040199"}, true},
+        {{"--window-id", "-5"}, false},        {{"--window-id", "0x"}, false}, {{"--window-id", "$1f"}, false},
+        {{"--start-utc", "2024-02-29T23:59:59Z"}, true},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const auto o = parse(c.args, &error);
+        EXPECT_EQ(o.has_value(), c.ok) << c.args[0] << " \"" << c.args[1] << "\": " << error;
+        // The message names the flag and the text it refused.
+        if (!c.ok) {
+            EXPECT_EQ(error.rfind(c.args[0] + " wants ", 0), 0u) << error;
+        }
+    }
+    EXPECT_EQ(parse({"--fps", "29.97"})->fps, 29.97);
+    EXPECT_EQ(parse({"--window-id", "0x2a00007"})->hostWindow, 0x2a00007u);
+    EXPECT_EQ(parse({"--size", "640x360"})->height, 360);
+}
+
+// "--fps" alone is the frame-rate text; a number after it is the recording rate, and anything
+// that tries to be one must be a valid one. A refused rate never turns into a mode argument.
+TEST(AppOptions, FpsAloneShowsTheRateAndANumberAfterItMustBeValid) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        bool showFps;
+        std::vector<std::string> saverArgs;
+    };
+    const Case cases[] = {
+        {{"--fps"}, true, true, {}},
+        {{"-fps"}, true, true, {}},
+        {{"--fps", "/s"}, true, true, {"/s"}},
+        {{"-root", "-fps", "-no-flash"}, true, true, {}},
+        {{"--fps", "--window"}, true, true, {}},
+        {{"--fps", "-p", "123"}, true, true, {"-p", "123"}},
+        {{"--fps", "30"}, true, false, {}},
+        {{"--fps", "-1"}, false, false, {}},
+        {{"-fps", "-.5"}, false, false, {}},
+        {{"--fps", "nan"}, false, false, {}},
+        {{"--fps", ""}, false, false, {}},
+    };
+    auto env = [](const char*) -> const char* { return "0x1234"; };
+    for (const Case& c : cases) {
+        std::string error;
+        const auto o = parse(c.args, &error, env);
+        ASSERT_EQ(o.has_value(), c.ok) << c.args.size() << " args, first " << c.args[0] << ": " << error;
+        if (!o) continue;
+        EXPECT_EQ(o->showFps, c.showFps) << c.args[0];
+        EXPECT_EQ(o->saverArgs, c.saverArgs) << c.args[0];
+    }
+}
+
+// Single-dash words go to the mode choice as the screen-saver rule reads them; a double-dash
+// word that is no option is an error, never a mode.
+TEST(AppOptions, UnknownDoubleDashOptionsAreErrorsAndOtherWordsAreModeArguments) {
+    for (const char* word : {"--", "--s", "---s", "--fps=30", "--Window", "--help-me"}) {
+        std::string error;
+        EXPECT_FALSE(parse({word}, &error)) << word;
+        EXPECT_EQ(error, std::string("unknown option ") + word);
+    }
+    for (const char* word : {"/s", "-x", "s", "-fpsx", "/c:1234"}) {
+        const auto o = parse({word});
+        ASSERT_TRUE(o) << word;
+        EXPECT_EQ(o->saverArgs, std::vector<std::string>{word});
+    }
+    std::string error;
+    EXPECT_FALSE(parse({"--root"}, &error, [](const char*) -> const char* { return " 0x1234"; }));
+    EXPECT_EQ(error, "--root needs XSCREENSAVER_WINDOW to name a window");
+}
+
+TEST(AppOptions, StartUtcIsARealCalendarTime) {
+    struct Case {
+        const char* text;
+        std::optional<std::int64_t> want;
+    };
+    const Case cases[] = {
+        {"1970-01-01T00:00:00Z", 0},
+        {"2026-06-21T13:44:00Z", 1782049440},
+        {"2024-02-29T12:00:00Z", 1709208000},
+        {"2000-02-29T00:00:00Z", 951782400},
+        {"0001-01-01T00:00:00Z", -62135596800},
+        {"9999-12-31T23:59:59Z", 253402300799},
+        // A leap second: only 23:59:60 on a month's last day, read as 23:59:59.
+        {"2016-12-31T23:59:60Z", 1483228799},
+        {"2015-06-30T23:59:60Z", 1435708799},
+        {"2016-12-30T23:59:60Z", std::nullopt},
+        {"2016-12-31T23:58:60Z", std::nullopt},
+        {"2016-12-31T23:59:61Z", std::nullopt},
+        {"2023-02-29T00:00:00Z", std::nullopt},
+        {"2023-02-30T00:00:00Z", std::nullopt},
+        {"2024-04-31T00:00:00Z", std::nullopt},
+        {"1900-02-29T00:00:00Z", std::nullopt},
+        {"0000-01-01T00:00:00Z", std::nullopt},
+        {"-001-01-01T00:00:00Z", std::nullopt},
+        {" 2026-06-21T13:44:00Z", std::nullopt},
+        {"2026-06-21T13:44:00Z ", std::nullopt},
+        {"2026-6-21T13:44:00Z", std::nullopt},
+        {"2026-06-21 13:44:00Z", std::nullopt},
+        {"2026-06-21T24:00:00Z", std::nullopt},
+        {"2026-06-21T13:60:00Z", std::nullopt},
+        {"2026-06-21T13:44:00", std::nullopt},
+        {"2026-06-21T+3:44:00Z", std::nullopt},
+        {"2026-00-10T13:44:00Z", std::nullopt},
+        {"2026-13-10T13:44:00Z", std::nullopt},
+        {"2026-06-00T13:44:00Z", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parseUtcTimestamp(c.text), c.want) << c.text;
+}
 
 // The Windows program takes only its own options and leaves every other argument to the
 // screen-saver command line, whose mode rule decides.
@@ -65,4 +204,5 @@ TEST(AppOptions, PosixRejectsUnknownOptions) {
     EXPECT_EQ(o->hostWindow, 42u);
 }
 
+}  // namespace
 }  // namespace velmora

@@ -325,6 +325,110 @@ class LargeFiles(Env):
                     self.assertEqual(p.stderr, "")
 
 
+class StrictFlags(Env):
+    """A bad flag value is refused with a message naming the flag and the text, status 2, and
+    never becomes a mode argument that starts the saver. Run without a display, so anything
+    that did try to start would fail differently."""
+
+    CASES = [
+        (("--fps", "-1"), '--fps wants a number from 1 to 1000, not "-1"'),
+        (("--fps", "nan"), '--fps wants a number from 1 to 1000, not "nan"'),
+        (("--fps", "inf"), '--fps wants a number from 1 to 1000, not "inf"'),
+        (("--fps", "abc"), '--fps wants a number from 1 to 1000, not "abc"'),
+        (("--fps", ""), '--fps wants a number from 1 to 1000, not ""'),
+        (("-fps", "-1"), '-fps wants a number from 1 to 1000, not "-1"'),
+        (("--max-fps", "1e3"), '--max-fps wants a number from 1 to 1000, not "1e3"'),
+        (("--frames", " 5"), '--frames wants a whole number from 1 to 100000000, not " 5"'),
+        (("--frames", "+5"), '--frames wants a whole number from 1 to 100000000, not "+5"'),
+        (("--size", " 16x16"), '--size wants WxH, each from 16 to 8192, not " 16x16"'),
+        (("--window-id", "+0x10"), '--window-id wants a window id (decimal or 0x-hex), not "+0x10"'),
+        (("--start-utc", "2023-02-30T00:00:00Z"), "--start-utc wants a real UTC time"),
+        (("--start-utc", "2024-04-31T00:00:00Z"), "--start-utc wants a real UTC time"),
+        (("--start-utc", "0000-01-01T00:00:00Z"), "--start-utc wants a real UTC time"),
+        (("--start-utc", "-001-01-01T00:00:00Z"), "--start-utc wants a real UTC time"),
+        (("--start-utc", " 2026-06-21T13:44:00Z"), "--start-utc wants a real UTC time"),
+        (("--start-utc", "2026-06-21T13:44:60Z"), "--start-utc wants a real UTC time"),
+        (("--frames",), "--frames needs a value"),
+        (("--bogus",), "unknown option --bogus"),
+        (("--s",), "unknown option --s"),
+    ]
+
+    def run_saver(self, *args):
+        env = dict(self.env)
+        env.pop("DISPLAY", None)
+        return subprocess.run([SAVER, *args], env=env, cwd=self.tmp, capture_output=True, text=True, timeout=60)
+
+    def test_bad_values_are_refused_naming_the_flag(self):
+        for args, message in self.CASES:
+            with self.subTest(args=args):
+                p = self.run_saver(*args)
+                self.assertEqual(p.returncode, 2, p.stderr)
+                self.assertTrue(p.stderr.startswith("velmora3d: " + message), p.stderr)
+                self.assertNotIn("display", p.stderr)
+
+    def test_good_values_and_mode_arguments_pass(self):
+        # A leap second reads as the second before it.
+        _, leap = self.record("--start-utc", "2016-12-31T23:59:60Z", frames=1)
+        _, before = self.record("--start-utc", "2016-12-31T23:59:59Z", frames=1)
+        self.assertEqual(leap[0]["TurnAngle"], before[0]["TurnAngle"])
+        # Words that are no option go to the mode rule: these run (and, with no display, fail
+        # to open one), "--fps" alone is the frame-rate text.
+        for args in (("-x",), ("s",), ("--fps", "/s"), ("-root-",)):
+            with self.subTest(args=args):
+                p = self.run_saver(*args)
+                self.assertEqual(p.returncode, 1, p.stderr)
+                self.assertIn("cannot open display", p.stderr)
+
+
+class ClockLocales(Env):
+    """The clock in locales of every shape: a time format longer than any fixed buffer, one
+    whose separators are characters the clock's font cannot draw (Japanese, Dzongkha), a
+    12-hour one. The clock is never empty or run together, and the trace is valid UTF-8 JSON."""
+
+    # 2026-06-21T13:44:00Z, read in UTC.
+    CASES = [
+        ("C", "13:44:00"),
+        ("ja_JP.UTF-8", "13:44:00"),
+        ("dz_BT.UTF-8", "13:44:00"),
+        ("en_US.UTF-8", "01:44:00 PM"),
+        ("en_LONG.UTF-8", " ".join(["13:44:00"] * 9)),
+    ]
+
+    @classmethod
+    def setUpClass(cls):
+        """Builds the locales into a private folder (LOCPATH), whatever the system has."""
+        cls.locales = tempfile.mkdtemp(prefix="velmora-locales-")
+        sources = "/usr/share/i18n/locales"
+        if not shutil.which("localedef") or not os.path.exists(os.path.join(sources, "ja_JP")):
+            raise unittest.SkipTest("needs localedef and the locale sources (Debian package locales)")
+        with open(os.path.join(sources, "en_US"), encoding="utf-8", errors="surrogateescape") as f:
+            en_us = f.read()
+        # An 80-byte time: nine times %T (a long t_fmt text itself trips localedef).
+        long_fmt = "\n".join('t_fmt "%s"' % " ".join(["%T"] * 9) if l.startswith("t_fmt ") else l
+                             for l in en_us.split("\n"))
+        with open(os.path.join(cls.locales, "en_LONG"), "w", encoding="utf-8", errors="surrogateescape") as f:
+            f.write(long_fmt)
+        for name, source in (("ja_JP", "ja_JP"), ("dz_BT", "dz_BT"), ("en_US", "en_US"),
+                             ("en_LONG", os.path.join(cls.locales, "en_LONG"))):
+            subprocess.run(["localedef", "-i", source, "-f", "UTF-8", os.path.join(cls.locales, name + ".UTF-8")],
+                           check=True, capture_output=True, timeout=120)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.locales, ignore_errors=True)
+
+    def test_the_clock_reads_in_every_locale(self):
+        for locale, want in self.CASES:
+            with self.subTest(locale):
+                self.env.update(LOCPATH=self.locales, LC_ALL=locale, TZ="UTC")
+                self.env.pop("LANG", None)
+                # The first text is made at start-up, later ones at the once-a-second refresh.
+                _, steps = self.record(frames=70)
+                self.assertEqual(steps[0]["GLTimeText"]["text"], want, "in %s" % locale)
+                self.assertEqual(steps[-1]["GLTimeText"]["text"], want.replace(":00", ":01"), "in %s" % locale)
+                self.assertTrue(steps[-1]["GLTimeText"]["visible"])
+
+
 class SaveOwnership(Env):
     """A save replaces a file with a new one: it must keep the old one's owner and mode, and
     where it cannot (only the superuser may give a file away) it must not replace it at all.
