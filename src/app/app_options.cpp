@@ -129,7 +129,8 @@ const char* usageText(OptionSet set) {
                "  --fps         show the frame rate\n"
                "  --seconds-per-site N   seconds at each site (overrides the settings file)\n"
                "  --camera-speed N       orbit speed factor (overrides the settings file)\n"
-               "  --max-fps N   draw at most N frames per second\n"
+               "  --max-fps N   draw at most N frames per second (0: no cap; default: the\n"
+               "                display's refresh rate when swaps do not wait for it)\n"
                "  --no-flash    keep the sun and site flares calm\n"
                "  --trace FILE  write one JSON object per frame step\n"
                "  --hide-gl-extension NAME   treat an OpenGL extension as absent\n"
@@ -155,7 +156,8 @@ const char* usageText(OptionSet set) {
            "  --fps         show the frame rate (with a number after it: the --record rate)\n"
            "  --seconds-per-site N   seconds at each site (overrides the settings file)\n"
            "  --camera-speed N       orbit speed factor (overrides the settings file)\n"
-           "  --max-fps N   draw at most N frames per second\n"
+           "  --max-fps N   draw at most N frames per second (0: no cap; default: the\n"
+           "                display's refresh rate when swaps do not wait for it)\n"
            "  --no-flash    keep the sun and site flares calm\n"
            "  --help        this text\n";
 }
@@ -263,8 +265,9 @@ std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, 
             (a == "--camera-speed" ? o.cameraSpeed : o.secondsPerSite) = static_cast<std::int32_t>(*n);
         } else if (a == "--max-fps") {
             if (!value()) return std::nullopt;
-            const auto f = parseFlagNumber(v, 1, 1000);
-            if (!f) return bad("a number from 1 to 1000");
+            const auto f = parseFlagNumber(v, 0, 1000);
+            // 0 turns the cap off; a cap below one frame a second is no cap anyone wants.
+            if (!f || (*f > 0 && *f < 1)) return bad("0 (no cap) or a number from 1 to 1000");
             o.maxFps = *f;
         } else if (a == "--no-flash") {
             o.noFlash = true;

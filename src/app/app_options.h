@@ -27,7 +27,9 @@ struct AppOptions {
     bool showFps = false;                        // frame-rate text on, whatever the INI says
     std::optional<std::int32_t> secondsPerSite;  // overrides the INI for this run
     std::optional<std::int32_t> cameraSpeed;
-    double maxFps = 0;                           // 0: no cap beyond the display's sync
+    // Frames per second at most. Unset: the display's refresh rate when swaps do not wait for
+    // it (software rendering, no swap control); 0: no cap at all.
+    std::optional<double> maxFps;
     bool noFlash = false;
     std::vector<std::string> saverArgs;
 };

@@ -197,10 +197,12 @@ int runLive(const AppOptions& o, SaverSystem& sys, const std::string& campaignUr
             trace.flush();
             app.render();
             win->swapBuffers();
+            return true;
         } catch (const std::exception& e) {
             // Reported once; the saver stays closable by key and mouse.
             if (!reported) sys.reportError(e.what());
             reported = true;
+            return false;
         }
     };
     loop.run();

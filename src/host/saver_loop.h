@@ -1,34 +1,45 @@
 #pragma once
 #include <functional>
+#include <optional>
 
 #include "host/frame_clock.h"
 #include "host/saver_window.h"
+#include "host/swap_watch.h"
 
 namespace velmora {
 
 // The idle-driven main loop every platform runs: events first, then the cursor poll, then a
-// frame whenever the clock gives a step, with an optional cap on the frame rate that sleeps in
-// short slices so input and the poll stay responsive.
+// frame whenever the clock gives a step, with a cap on the step rate that sleeps in short
+// slices so input and the poll stay responsive. By default the cap is the display's refresh
+// rate, and only once swaps are seen not to wait for the display: where they wait, they pace
+// the loop themselves, and a second pacer beside them would now and then miss a refresh.
 class SaverLoop {
 public:
     SaverLoop(SaverWindow& window, TimeSource& time, FrameClock& clock) : window_(window), time_(time), clock_(clock) {}
 
     WindowEvents events;
-    std::function<void(const FrameTick&)> frame;  // step, draw and swap
+    // Steps the show, then draws and swaps unless the picture is the one on screen; true when
+    // it swapped.
+    std::function<bool(const FrameTick&)> frame;
     std::function<void()> pollCursor;
     std::function<bool()> stopRequested;           // checked before and after every part of a turn
     // The host's cursor timer: 0 while it is off.
     std::function<int()> pollIntervalMs;
-    double maxFps = 0;                             // 0: no cap of our own
+    // Steps per second at most: unset, the display's rate when swaps do not wait for it; 0, none.
+    std::optional<double> maxFps;
 
     // Runs until the window closes, the window system goes away or stopRequested says so.
     void run();
+    // The cap in force: 0 for none.
+    double capFps() const;
 
 private:
     bool stopping() const;
     SaverWindow& window_;
     TimeSource& time_;
     FrameClock& clock_;
+    SwapWatch watch_;
+    double refreshHz_ = 60;
 };
 
 }  // namespace velmora

@@ -14,6 +14,9 @@ struct WindowEvents {
     std::function<void()> keyWithCharacter;  // a key that produces a character
     std::function<void()> mouseMoved;
     std::function<void()> closeRequested;    // close box, or the host window went away
+    // Part of the window lost its picture (uncovered, or shown again): the next frame must be
+    // drawn even if nothing in the show changed.
+    std::function<void()> exposed;
 };
 
 // A part of the window's drawing area, in pixels from the top-left corner of the surface it

@@ -204,5 +204,34 @@ TEST(AppOptions, PosixRejectsUnknownOptions) {
     EXPECT_EQ(o->hostWindow, 42u);
 }
 
+// The frame-rate cap: unset (the display's rate when swaps do not wait for it), 0 for none, or
+// a plain rate.
+TEST(AppOptions, MaxFpsIsUnsetZeroOrAPlainRate) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        std::optional<double> maxFps;
+    } cases[] = {
+        {{"/s"}, true, std::nullopt},
+        {{"/s", "--max-fps", "0"}, true, 0.0},
+        {{"/s", "-max-fps", "30"}, true, 30.0},
+        {{"/s", "--max-fps", "1000"}, true, 1000.0},
+        {{"/s", "--max-fps", ""}, false, std::nullopt},
+        {{"/s", "--max-fps", "0.5"}, false, std::nullopt},
+        {{"/s", "--max-fps", "-1"}, false, std::nullopt},
+        {{"/s", "--max-fps", "1001"}, false, std::nullopt},
+        {{"/s", "--max-fps", "60x"}, false, std::nullopt},
+        {{"/s", "--max-fps"}, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto o = parseAppOptions(c.args, error);
+        const std::string what = c.args.size() > 2 ? "\"" + c.args[2] + "\"" : "none";
+        ASSERT_EQ(o.has_value(), c.ok) << what;
+        if (o) EXPECT_EQ(o->maxFps, c.maxFps) << what;
+        else EXPECT_NE(error.find("--max-fps"), std::string::npos) << what;
+    }
+}
+
 }  // namespace
 }  // namespace velmora

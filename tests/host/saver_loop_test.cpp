@@ -1,6 +1,7 @@
 // The main loop shared by every platform, driven by a simulated clock and a scripted window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -31,6 +32,7 @@ public:
     }
     void swapBuffers() override {}
     void setSwapInterval(int) override {}
+    double refreshRate() const override { return refreshHz; }
     bool closed() const override { return isClosed; }
     int width() const override { return 640; }
     int height() const override { return 480; }
@@ -40,6 +42,7 @@ public:
     bool isClosed = false;
     bool systemGone = false;
     int pumps = 0;
+    double refreshHz = 0;
 };
 
 struct LoopRun {
@@ -50,16 +53,24 @@ struct LoopRun {
     std::vector<double> frames;  // newTime of each frame
     std::vector<double> polls;   // simulated seconds since the start of each cursor poll
     double start = time.t;
+    double drawSeconds = 0;      // what drawing a frame takes
+    double vsyncHz = 0;          // swaps wait for a display refreshing this often; 0: they do not
 
     explicit LoopRun(double seconds) {
         clock.enable();
-        loop.frame = [this](const FrameTick& t) { frames.push_back(t.newTime); };
+        loop.frame = [this](const FrameTick& t) {
+            frames.push_back(t.newTime);
+            time.t += drawSeconds;
+            // A swap that waits for the display returns at its next refresh.
+            if (vsyncHz > 0) time.t = std::ceil(time.t * vsyncHz - 1e-9) / vsyncHz;
+            return true;
+        };
         loop.pollCursor = [this] { polls.push_back(time.t - start); };
         loop.stopRequested = [this, seconds] { return time.t - start >= seconds; };
     }
 };
 
-TEST(SaverLoop, CapsTheFrameRateOnlyWhenAsked) {
+TEST(SaverLoop, CapsTheFrameRateWhenAsked) {
     struct Case {
         double maxFps;
         double lowFps, highFps;
@@ -71,6 +82,7 @@ TEST(SaverLoop, CapsTheFrameRateOnlyWhenAsked) {
     };
     for (const Case& c : cases) {
         LoopRun r(2.0);
+        r.window.refreshHz = 50;  // an explicit cap, or none, leaves the display out of it
         r.loop.maxFps = c.maxFps;
         r.loop.run();
         const double fps = static_cast<double>(r.frames.size()) / 2.0;
@@ -78,6 +90,43 @@ TEST(SaverLoop, CapsTheFrameRateOnlyWhenAsked) {
         EXPECT_LE(fps, c.highFps) << "cap " << c.maxFps;
         EXPECT_FALSE(r.clock.enabled()) << "the clock stops for good when the loop ends";
     }
+}
+
+TEST(SaverLoop, CapsAtTheDisplayRateByDefaultWhenSwapsDoNotWait) {
+    struct Case {
+        const char* what;
+        double reportedHz, vsyncHz, drawSeconds;
+        double lowFps, highFps;  // over the last second
+    } cases[] = {
+        {"software rendering, rate known", 50, 0, 0.002, 48, 51},
+        {"software rendering, rate unknown", 0, 0, 0.002, 58, 61},
+        {"an implausible rate counts as unknown", 2, 0, 0.002, 58, 61},
+        {"swaps wait: they pace the loop alone", 60, 60, 0.002, 59, 61},
+        {"frames dearer than the display's period", 60, 0, 0.030, 30, 34},
+    };
+    for (const Case& c : cases) {
+        LoopRun r(3.0);
+        r.window.refreshHz = c.reportedHz;
+        r.vsyncHz = c.vsyncHz;
+        r.drawSeconds = c.drawSeconds;
+        r.loop.run();
+        const auto late = std::count_if(r.frames.begin(), r.frames.end(), [&](double t) { return t >= 2.0; });
+        EXPECT_GE(late, c.lowFps) << c.what;
+        EXPECT_LE(late, c.highFps) << c.what;
+    }
+}
+
+TEST(SaverLoop, StepsThatDrawNothingDoNotTellTheSwapsApart) {
+    // Nothing changes on screen, so nothing is swapped: steps run at the clock's own rate and
+    // the cap stays off until frames are swapped back to back.
+    LoopRun r(2.0);
+    r.loop.frame = [&](const FrameTick& t) {
+        r.frames.push_back(t.newTime);
+        return r.frames.size() % 2 == 0;
+    };
+    r.loop.run();
+    EXPECT_GE(r.frames.size(), 170u);
+    EXPECT_EQ(r.loop.capFps(), 0);
 }
 
 TEST(SaverLoop, PollsTheCursorAtTheHostsIntervalFromWhenItStarts) {

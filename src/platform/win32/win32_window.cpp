@@ -148,6 +148,10 @@ bool Win32Window::pumpEvents(const WindowEvents& events) {
         resizePending_ = false;
         if (events.resized) events.resized(width_, height_);
     }
+    if (exposePending_) {
+        exposePending_ = false;
+        if (events.exposed) events.exposed();
+    }
     MSG msg;
     bool quit = false;
     while (!quit && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -169,6 +173,19 @@ void Win32Window::swapBuffers() {
 void Win32Window::setSwapInterval(int interval) {
     using SwapIntervalFn = BOOL(WINAPI*)(int);
     if (auto fn = reinterpret_cast<SwapIntervalFn>(glProcAddress("wglSwapIntervalEXT"))) fn(interval);
+}
+
+double Win32Window::refreshRate() const {
+    HMONITOR monitor = MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY);
+    MONITORINFOEXW info{};
+    info.cbSize = sizeof info;
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    const bool known = monitor && GetMonitorInfoW(monitor, reinterpret_cast<MONITORINFO*>(&info));
+    const wchar_t* device = known ? info.szDevice : nullptr;
+    if (!EnumDisplaySettingsW(device, ENUM_CURRENT_SETTINGS, &mode)) return 0;
+    // 0 and 1 stand for the hardware's default rate, which the settings do not name.
+    return mode.dmDisplayFrequency > 1 ? static_cast<double>(mode.dmDisplayFrequency) : 0;
 }
 
 void* Win32Window::glProcAddress(const char* name) {
@@ -211,7 +228,10 @@ LRESULT Win32Window::handle(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_ERASEBKGND:
             return 1;  // every frame paints the whole client area
         case WM_PAINT:
-            ValidateRect(hwnd_, nullptr);  // drawn by the frame loop, once per step
+            // Drawn by the frame loop; a still show draws again only when told.
+            ValidateRect(hwnd_, nullptr);
+            if (events_ && events_->exposed) events_->exposed();
+            else exposePending_ = true;
             return 0;
         case WM_SYSCOMMAND:
             // The system must not start a screen saver on top of this one.

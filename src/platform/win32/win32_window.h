@@ -35,6 +35,8 @@ public:
     bool pumpEvents(const WindowEvents& events) override;
     void swapBuffers() override;
     void setSwapInterval(int interval) override;
+    // The display settings' current rate of the monitor the window is mostly on; 0 when unknown.
+    double refreshRate() const override;
 
     HWND handle() const { return hwnd_; }
     int width() const override { return width_; }
@@ -61,6 +63,7 @@ private:
     int width_ = 0, height_ = 0;
     std::pair<int, int> lastCursor_{0, 0};
     bool resizePending_ = false;  // a WM_SIZE that came while no events were being taken
+    bool exposePending_ = false;  // likewise a WM_PAINT
     bool destroyed_ = false;
     bool closeRequested_ = false;
     bool hideOwnCursor_ = false;

@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 #include <GL/glx.h>
 
 #include <cstdio>
@@ -239,6 +240,10 @@ bool X11Window::pumpEvents(const WindowEvents& ev) {
                 break;
             case UnmapNotify:
                 break;
+            case Expose:
+                // The last of a series: one redraw covers them all.
+                if (e.xexpose.window == m.win && e.xexpose.count == 0 && ev.exposed) ev.exposed();
+                break;
             case ClientMessage:
                 if (static_cast<Atom>(e.xclient.data.l[0]) == m.wmDelete && ev.closeRequested) ev.closeRequested();
                 break;
@@ -266,6 +271,50 @@ void X11Window::setSwapInterval(int interval) {
     using SwapFn = int (*)(unsigned int);
     if (auto fn = reinterpret_cast<SwapFn>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalMESA"))))
         fn(static_cast<unsigned>(interval));
+}
+
+namespace {
+
+// Frames per second of an XRandR mode; 0 for a mode without timings (as Xvfb reports).
+double modeRate(const XRRModeInfo& m) {
+    double lines = m.vTotal;
+    if (m.modeFlags & RR_DoubleScan) lines *= 2;
+    if (m.modeFlags & RR_Interlace) lines /= 2;
+    if (m.dotClock == 0 || m.hTotal == 0 || lines <= 0) return 0;
+    return static_cast<double>(m.dotClock) / (m.hTotal * lines);
+}
+
+}  // namespace
+
+double X11Window::refreshRate() const {
+    Impl& m = *impl_;
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (!XRRQueryExtension(m.dpy, &eventBase, &errorBase) || !XRRQueryVersion(m.dpy, &major, &minor) ||
+        (major == 1 && minor < 3))
+        return 0;
+    Window root = RootWindow(m.dpy, m.screen), child = 0;
+    int cx = 0, cy = 0;
+    if (!closed_) XTranslateCoordinates(m.dpy, m.win, root, width_ / 2, height_ / 2, &cx, &cy, &child);
+    XRRScreenResources* res = XRRGetScreenResourcesCurrent(m.dpy, root);
+    if (!res) return 0;
+    double rate = 0, firstRate = 0;
+    for (int i = 0; i < res->ncrtc && rate == 0; ++i) {
+        XRRCrtcInfo* crtc = XRRGetCrtcInfo(m.dpy, res, res->crtcs[i]);
+        if (!crtc) continue;
+        if (crtc->mode != None) {
+            double r = 0;
+            for (int k = 0; k < res->nmode; ++k)
+                if (res->modes[k].id == crtc->mode) r = modeRate(res->modes[k]);
+            if (firstRate == 0) firstRate = r;
+            const bool under = cx >= crtc->x && cy >= crtc->y && cx < crtc->x + static_cast<int>(crtc->width) &&
+                               cy < crtc->y + static_cast<int>(crtc->height);
+            if (under) rate = r;
+        }
+        XRRFreeCrtcInfo(crtc);
+    }
+    XRRFreeScreenResources(res);
+    // A window off every CRTC (not mapped yet, or hosted somewhere odd) takes the first one's.
+    return rate > 0 ? rate : firstRate;
 }
 
 void* X11Window::glProcAddress(const char* name) {

@@ -34,6 +34,8 @@ public:
     bool pumpEvents(const WindowEvents& events) override;
     void swapBuffers() override;
     void setSwapInterval(int interval) override;
+    // The current mode's rate of the CRTC under the window's centre (XRandR); 0 when unknown.
+    double refreshRate() const override;
     int width() const override { return width_; }
     int height() const override { return height_; }
     bool embedded() const { return parent_ != 0; }

@@ -1,0 +1,22 @@
+#include "host/swap_watch.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace velmora {
+
+void SwapWatch::interval(double seconds, double refreshHz) {
+    if (!waits_ || !(seconds >= 0) || !(refreshHz > 0)) return;
+    samples_[static_cast<std::size_t>(count_ % kSamples)] = seconds;
+    ++count_;
+    if (count_ < kSamples) return;
+    // The median, so that a few quick swaps into a queue of buffers, or a few slow frames, decide
+    // nothing.
+    std::array<double, kSamples> sorted = samples_;
+    std::nth_element(sorted.begin(), sorted.begin() + kSamples / 2, sorted.end());
+    if (sorted[kSamples / 2] < 0.9 / refreshHz) waits_ = false;
+}
+
+double pacingRate(double reportedHz) { return reportedHz >= 20 && reportedHz <= 1000 ? reportedHz : 60; }
+
+}  // namespace velmora
