@@ -3,14 +3,22 @@
 
 For each screen size it starts its own 24-bit Xvfb server and runs the two programs in turn,
 several rounds, alternating which goes first, each run full screen on that server:
-  ours       velmora3d /s           (its own full-screen window)
-  reference  glplanet --root ...    (draws into the root window, which is the whole screen)
-Both therefore draw every pixel of the same screen. Buffer swaps and heap allocations are
-counted by an LD_PRELOAD shim (bench/swap_counter.c) in both programs alike.
+  ours       velmora3d /s --max-fps 0        (its own full-screen window, no frame cap)
+  reference  glplanet --root ... --delay 0   (draws into the root window, the whole screen)
+Both therefore draw every pixel of the same screen, as fast as they can. Buffer swaps and heap
+allocations are counted by an LD_PRELOAD shim (bench/swap_counter.c) in both programs alike.
+
+Then the tour (--tour-seconds, at --tour-size): each program runs for at least one whole orbit
+of our show with its visits, first both at their defaults (ours as installed, the reference
+with the delay of its own XML, --delay 20000), then both uncapped. What a screen saver costs a
+battery is CPU seconds per wall-clock second over such a run, whatever it draws.
 
 Figures per run:
-  fps            swaps per second over the measuring window (after a warm-up)
-  cpu_ms         CPU time (user + system, all threads) per frame over the same window, and
+  fps            pictures on screen per second over the measuring window (after a warm-up): for
+                 the reference its swaps, for ours its frame steps, read from its --trace (ours
+                 draws and swaps a step's picture only when it differs from the one on screen)
+  swaps_per_s    swaps per second
+  cpu_ms         CPU time (user + system, all threads) per swap over the same window, and
                  per half-second (a still camera costs less than an orbiting one)
   xserver_ms     CPU time of the X server per frame (it copies every swapped frame)
   startup_ms     process start to the first buffer swap
@@ -20,6 +28,14 @@ Figures per run:
                  are the program's own, plus the shader compiler's (LLVM) whenever a drawing
                  state shows up for the first time
 and, for velmora3d alone, --record (offscreen EGL, no X server) frames per second.
+
+Tour figures per run:
+  cpu_per_s      CPU seconds (user + system, all threads) per wall-clock second
+  xserver_per_s  the X server's CPU seconds per wall-clock second
+  fps, swaps_per_s   as above
+  longest_ms     the longest time the picture could not move: for ours the longest frame
+                 step (from its trace; a step that draws nothing still shows its picture), for
+                 the reference, which draws every step, the longest gap between swaps
 
 Only the Python standard library is used; scripts/bench builds everything and calls this.
 """
@@ -39,7 +55,9 @@ import time
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 REFERENCE = "/usr/libexec/xscreensaver/glplanet"
-REFERENCE_ARGS = ["--root", "--mode", "globe", "--delay", "0"]
+REFERENCE_ARGS = ["--root", "--mode", "globe"]
+# The reference's default frame delay, from its XML; the shipped command line passes it.
+REFERENCE_DEFAULT_DELAY = "20000"
 
 
 class BenchError(Exception):
@@ -123,7 +141,36 @@ def stop_process(proc):
             proc.wait()
 
 
-def measure_live(name, argv, env, xvfb, scratch, warmup, seconds):
+def longest_step_ms(trace_path):
+    """The longest deltaTime of a --trace after its first step, in ms."""
+    longest = 0.0
+    try:
+        with open(trace_path) as f:
+            for i, line in enumerate(f):
+                if i == 0:
+                    continue
+                try:
+                    longest = max(longest, json.loads(line)["deltaTime"])
+                except (ValueError, KeyError):
+                    pass  # a line cut short when the program was stopped
+    except FileNotFoundError:
+        return float("nan")
+    return 1000 * longest
+
+
+def count_lines(path):
+    try:
+        with open(path, "rb") as f:
+            return sum(1 for _ in f)
+    except FileNotFoundError:
+        return 0
+
+
+def measure_live(name, argv, env, xvfb, scratch, warmup, seconds, trace=None, need_frames=True):
+    """trace: a path where ours writes its --trace (its steps and the longest one).
+    need_frames: False when only the start-up counts (a busy machine may show one frame)."""
+    if trace:
+        argv = argv + ["--trace", trace]
     counter = os.path.join(scratch, f"{name}.swaps")
     if os.path.exists(counter):
         os.remove(counter)
@@ -147,6 +194,7 @@ def measure_live(name, argv, env, xvfb, scratch, warmup, seconds):
                 time.sleep(0.002)
         startup_ms = (first[1] - started) / 1e6
         time.sleep(warmup)
+        wall_a, steps_a = time.monotonic(), count_lines(trace) if trace else 0
         a, cpu_a, x_a = read_counter(counter), cpu_seconds(proc.pid), cpu_seconds(xvfb.proc.pid)
         # Half-second samples as well: the cost of a frame depends on what the show does then.
         samples = [(a, cpu_a)]
@@ -155,6 +203,7 @@ def measure_live(name, argv, env, xvfb, scratch, warmup, seconds):
             time.sleep(min(0.5, max(0.0, end - time.monotonic())))
             samples.append((read_counter(counter), cpu_seconds(proc.pid)))
         b, cpu_b, x_b = samples[-1][0], samples[-1][1], cpu_seconds(xvfb.proc.pid)
+        wall_b, steps_b = time.monotonic(), count_lines(trace) if trace else 0
         rss = peak_rss_mib(proc.pid)
         if proc.poll() is not None:
             kind = EndedEarly if proc.returncode == 0 else BenchError
@@ -163,9 +212,13 @@ def measure_live(name, argv, env, xvfb, scratch, warmup, seconds):
         stop_process(proc)
         log.close()
     frames = b[0] - a[0]
-    if frames < 2:
-        raise BenchError(f"{name} drew {frames} frames in {seconds} s")
-    span = (b[2] - a[2]) / 1e9
+    wall = wall_b - wall_a
+    steps = steps_b - steps_a
+    # Ours may rightly swap nothing for a while (a still picture), but it steps all the same.
+    if need_frames and (steps if trace else frames) < 2:
+        raise BenchError(f"{name} drew {frames} frames ({steps} steps) in {seconds} s")
+    per_frame = (lambda v: v / frames) if frames else (lambda v: float("nan"))
+    span = (b[2] - a[2]) / 1e9 if frames >= 2 else float("nan")
     buckets = []
     for (c0, t0), (c1, t1) in zip(samples, samples[1:]):
         if c1[0] - c0[0] >= 2:
@@ -174,25 +227,33 @@ def measure_live(name, argv, env, xvfb, scratch, warmup, seconds):
     return {
         "cpu_ms_cheapest": buckets[len(buckets) // 10] if buckets else float("nan"),
         "cpu_ms_dearest": buckets[(len(buckets) * 9) // 10] if buckets else float("nan"),
-        "fps": frames / span,
-        "cpu_ms": 1000 * (cpu_b - cpu_a) / frames,
-        "xserver_ms": 1000 * (x_b - x_a) / frames,
+        # Pictures on screen per second: for ours its frame steps (a step whose picture equals
+        # the one on screen is not drawn again, yet shows it), for the reference its swaps.
+        "fps": steps / wall if trace else frames / span,
+        "swaps_per_s": frames / wall,
+        "cpu_ms": per_frame(1000 * (cpu_b - cpu_a)),
+        "xserver_ms": per_frame(1000 * (x_b - x_a)),
         "startup_ms": startup_ms,
         "rss_mib": rss,
-        "allocs": (b[3] - a[3]) / frames,
-        "allocs_draw_thread": (b[4] - a[4]) / frames,
-        "cxx_allocs_draw_thread": (b[5] - a[5]) / frames,
+        "allocs": per_frame(b[3] - a[3]),
+        "allocs_draw_thread": per_frame(b[4] - a[4]),
+        "cxx_allocs_draw_thread": per_frame(b[5] - a[5]),
         # From the first frame to the end of the measurement: a freeze counts wherever it falls.
         "longest_frame_ms": b[6] / 1e6,
         "frames": frames,
         "seconds": span,
+        "cpu_per_s": (cpu_b - cpu_a) / wall,
+        "xserver_per_s": (x_b - x_a) / wall,
+        "wall_s": wall,
+        # Ours shows its picture at every step, drawn or kept; the reference draws every one.
+        "longest_ms": longest_step_ms(trace) if trace else b[6] / 1e6,
     }
 
 
-def measure_live_retrying(name, argv, env, xvfb, scratch, warmup, seconds, notes):
+def measure_live_retrying(name, argv, env, xvfb, scratch, warmup, seconds, notes, trace=None, need_frames=True):
     for attempt in range(3):
         try:
-            return measure_live(name, argv, env, xvfb, scratch, warmup, seconds)
+            return measure_live(name, argv, env, xvfb, scratch, warmup, seconds, trace, need_frames)
         except EndedEarly as e:
             notes.append(f"{xvfb.width}x{xvfb.height}: {e}; repeated")
             print(f"   {e}; repeating the run", flush=True)
@@ -229,9 +290,11 @@ def median(values):
 
 
 FIGURES = [
-    # key, label, better, target ratio (ours / reference) or None, fmt
+    # key, label, better, target ratio (ours / reference) or None, fmt; TARGET_AT overrides
+    # the target at a size
     ("fps", "frames per second", "higher", 2.5, "{:.1f}"),
-    ("cpu_ms", "CPU ms per frame", "lower", 0.4, "{:.1f}"),
+    ("swaps_per_s", "  pictures swapped per second", "higher", None, "{:.1f}"),
+    ("cpu_ms", "CPU ms per swapped picture", "lower", 0.4, "{:.1f}"),
     ("cpu_ms_cheapest", "  in the cheapest half-seconds (10th pct)", "lower", None, "{:.1f}"),
     ("cpu_ms_dearest", "  in the dearest half-seconds (90th pct)", "lower", None, "{:.1f}"),
     ("startup_ms", "start-up to first frame, ms", "lower", 0.5, "{:.0f}"),
@@ -244,8 +307,26 @@ FIGURES = [
 ]
 
 
+TARGET_AT = {("fps", "3840x2160"): 6, ("cpu_ms", "1920x1080"): 0.2}
+
+TOUR_FIGURES = [
+    # key, label, target ratio for the run at defaults or None, fmt
+    ("cpu_per_s", "CPU seconds per wall second", 0.35, "{:.3f}"),
+    ("xserver_per_s", "X server CPU seconds per wall second", None, "{:.3f}"),
+    ("fps", "frames per second (pictures on screen)", None, "{:.1f}"),
+    ("swaps_per_s", "pictures swapped per second", None, "{:.1f}"),
+    ("cpu_ms", "CPU ms per swapped picture", None, "{:.1f}"),
+    ("longest_ms", "longest frame, ms", None, "{:.0f}"),
+    ("rss_mib", "peak resident memory, MiB", None, "{:.1f}"),
+]
+
+
+def target_for(key, size):
+    return TARGET_AT.get((key, size), next(f[3] for f in FIGURES if f[0] == key))
+
+
 def verdict(key, size, ours, ref, ratio):
-    target = next(f[3] for f in FIGURES if f[0] == key)
+    target = target_for(key, size)
     if target is None or ratio != ratio:
         return ""
     if key == "fps":
@@ -269,7 +350,8 @@ def print_table(results):
     print(header)
     print("-" * len(header))
     for size, runs in results["live"].items():
-        for key, label, _, target, fmt in FIGURES:
+        for key, label, _, _, fmt in FIGURES:
+            target = target_for(key, size)
             ours = [r[key] for r in runs["ours"]]
             ref = [r[key] for r in runs["reference"]]
             mo, mr = median(ours), median(ref)
@@ -291,6 +373,20 @@ def print_table(results):
             print(f"{size:10} {'--record frames per second (offscreen)':40} {median(fps):>9.1f} "
                   f"{spread(fps, '{:.1f}'):>12}")
             print(f"{size:10} {'--record CPU ms per frame':40} {median(cpu):>9.1f} {spread(cpu, '{:.1f}'):>12}")
+    for kind, runs in results.get("tour", {}).items():
+        print()
+        print(f"tour at {results['settings']['tour_size']}, {kind}: {results['settings']['tour_s']:.0f} s each; "
+              f"load {runs.get('load', float('nan')):.2f} during it")
+        print(f"   ours:      {' '.join(runs['argv']['ours'])}")
+        print(f"   reference: {' '.join(runs['argv']['reference'])}")
+        for key, label, target, fmt in TOUR_FIGURES:
+            mo = runs.get("ours", {}).get(key, float("nan"))
+            mr = runs.get("reference", {}).get(key, float("nan"))
+            ratio = mo / mr if mr == mr and mr else float("nan")
+            tgt = ""
+            if target is not None and kind == "defaults":
+                tgt = f"x <= {target:g}  " + ("" if ratio != ratio else "met" if ratio <= target else "MISSED")
+            print(f"{'':10} {label:40} {fmt.format(mo):>9} {'':>12} {fmt.format(mr):>9} {'':>12} {ratio:7.2f}  {tgt}")
     print()
 
 
@@ -338,17 +434,54 @@ def result_path(directory):
     return path
 
 
+def trace_for(name, scratch):
+    """Ours writes its frame steps to a trace: how many pictures it showed, and the longest."""
+    return os.path.join(scratch, "trace.jsonl") if name == "ours" else None
+
+
+def run_tours(uncapped, defaults, size, live_env, scratch, args, notes):
+    """Each program for tour_seconds at its defaults, then both uncapped, alternating which goes
+    first; ours writes a trace for its frame steps."""
+    width, height = size
+    print(f"== tour at {width}x{height}, {args.tour_seconds:.0f} s per run", flush=True)
+    xvfb = Xvfb(width, height)
+    tours = {}
+    try:
+        env = dict(live_env, DISPLAY=xvfb.display)
+        for kind, programs in (("defaults", defaults), ("uncapped", uncapped)):
+            order = list(programs) if kind == "defaults" else list(reversed(programs))
+            runs = {"argv": dict(programs)}
+            loads = []
+            for name in order:
+                argv_ = programs[name]
+                trace = trace_for(name, scratch)
+                r = measure_live_retrying(name, argv_, env, xvfb, scratch, 0.5, args.tour_seconds, notes, trace)
+                loads.append(os.getloadavg()[0])
+                runs[name] = r
+                print(f"   {kind:8} {name:9} {r['cpu_per_s']:.3f} CPU s/s  {r['fps']:6.1f} fps {r['swaps_per_s']:6.1f} swaps/s  "
+                      f"longest {r['longest_ms']:5.0f} ms  X server {r['xserver_per_s']:.3f} s/s  "
+                      f"load {loads[-1]:.2f}", flush=True)
+            runs["load"] = statistics.mean(loads)
+            tours[kind] = runs
+    finally:
+        xvfb.stop()
+    return tours
+
+
 def main(argv):
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--ours", required=True, help="the velmora3d executable")
     ap.add_argument("--shim", required=True, help="the built swap/allocation counter library")
     ap.add_argument("--reference", default=REFERENCE)
-    ap.add_argument("--sizes", default="1280x720,1920x1080")
+    ap.add_argument("--sizes", default="1280x720,1920x1080,3840x2160")
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--warmup", type=float, default=3, help="seconds after the first frame before measuring")
     ap.add_argument("--seconds", type=float, default=10, help="length of the measuring window")
     ap.add_argument("--record-frames", type=int, default=150, help="frames of the --record measurement, 0: none")
     ap.add_argument("--only", choices=["ours", "reference"], help="run one program (no ratios)")
+    ap.add_argument("--tour-size", default="1920x1080")
+    ap.add_argument("--tour-seconds", type=float, default=310,
+                    help="length of each tour run (one orbit with its 21 visits takes about 305 s); 0: none")
     ap.add_argument("--results", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "results"))
     ap.add_argument("--no-save", action="store_true", help="print the table without writing JSON")
     args = ap.parse_args(argv)
@@ -357,13 +490,17 @@ def main(argv):
         if not os.access(path, os.R_OK):
             print(f"bench: {path} is missing", file=sys.stderr)
             return 2
-    sizes = []
-    for s in args.sizes.split(","):
-        w, _, h = s.partition("x")
+    def parse_size(text):
+        w, _, h = text.partition("x")
         if not (w.isdigit() and h.isdigit()) or int(w) < 64 or int(h) < 64:
-            print(f"bench: bad size {s!r} (WIDTHxHEIGHT)", file=sys.stderr)
-            return 2
-        sizes.append((int(w), int(h)))
+            raise ValueError(text)
+        return int(w), int(h)
+    try:
+        sizes = [parse_size(s) for s in args.sizes.split(",") if s]
+        tour_size = parse_size(args.tour_size)
+    except ValueError as e:
+        print(f"bench: bad size {str(e)!r} (WIDTHxHEIGHT)", file=sys.stderr)
+        return 2
 
     scratch = tempfile.mkdtemp(prefix="velmora-bench-")
     runtime = os.path.join(scratch, "runtime")
@@ -379,15 +516,21 @@ def main(argv):
     for k in ("LP_NUM_THREADS", "LP_PERF", "GALLIVM_PERF", "MESA_EXTENSION_OVERRIDE", "LD_PRELOAD"):
         base_env.pop(k, None)
     live_env = dict(base_env, LD_PRELOAD=os.path.abspath(args.shim))
-    programs = {"ours": [os.path.abspath(args.ours), "/s"], "reference": [args.reference] + REFERENCE_ARGS}
+    # Both uncapped for the per-frame figures; at their defaults (and uncapped) on the tour.
+    programs = {"ours": [os.path.abspath(args.ours), "/s", "--max-fps", "0"],
+                "reference": [args.reference] + REFERENCE_ARGS + ["--delay", "0"]}
+    defaults = {"ours": [os.path.abspath(args.ours), "/s"],
+                "reference": [args.reference] + REFERENCE_ARGS + ["--delay", REFERENCE_DEFAULT_DELAY]}
     if args.only:
         programs = {args.only: programs[args.only]}
+        defaults = {args.only: defaults[args.only]}
 
     results = {"date": datetime.datetime.now().isoformat(timespec="seconds"), "machine": machine_info(),
                "settings": {"rounds": args.rounds, "warmup_s": args.warmup, "window_s": args.seconds,
                             "reference": " ".join(programs.get("reference", [args.reference] + REFERENCE_ARGS)),
                             "ours": " ".join(programs.get("ours", [args.ours, "/s"])),
-                            "record_frames": args.record_frames},
+                            "record_frames": args.record_frames,
+                            "tour_size": f"{tour_size[0]}x{tour_size[1]}", "tour_s": args.tour_seconds},
                "rounds": args.rounds, "load_before": os.getloadavg(), "live": {}, "record": {}, "first_start": {}, "notes": []}
     status = 0
     try:
@@ -401,14 +544,15 @@ def main(argv):
                 # machine that has run the saver before; its start-up is kept as "first start"
                 # (cold shader cache at the first size).
                 for name, argv_ in programs.items():
-                    r = measure_live_retrying(name, argv_, env, xvfb, scratch, 0.5, 1.0, results["notes"])
+                    r = measure_live_retrying(name, argv_, env, xvfb, scratch, 0.5, 1.0, results["notes"],
+                                          trace_for(name, scratch), need_frames=False)
                     results["first_start"].setdefault(size, {})[name] = r["startup_ms"]
                 runs = {name: [] for name in programs}
                 for rnd in range(args.rounds):
                     order = list(programs) if rnd % 2 == 0 else list(reversed(programs))
                     for name in order:
                         r = measure_live_retrying(name, programs[name], env, xvfb, scratch, args.warmup,
-                                                  args.seconds, results["notes"])
+                                                  args.seconds, results["notes"], trace_for(name, scratch))
                         runs[name].append(r)
                         print(f"   round {rnd + 1} {name:9} {r['fps']:6.1f} fps {r['cpu_ms']:6.1f} ms CPU/frame "
                               f"start {r['startup_ms']:5.0f} ms  {r['rss_mib']:6.1f} MiB  "
@@ -426,6 +570,8 @@ def main(argv):
                     rec.append(r)
                     print(f"   record {rnd + 1} {r['fps']:6.1f} fps {r['cpu_ms']:6.1f} ms CPU/frame", flush=True)
                 results["record"][size] = rec
+        if args.tour_seconds > 0:
+            results["tour"] = run_tours(programs, defaults, tour_size, live_env, scratch, args, results["notes"])
     except BenchError as e:
         print(f"bench: {e}", file=sys.stderr)
         status = 1
@@ -441,6 +587,10 @@ def main(argv):
         for size in results["live"]:
             results["live"][size]["ours"] = [{k: float("nan") for k, *_ in FIGURES}]
     summary = {}
+    for kind, runs in results.get("tour", {}).items():
+        summary[f"tour_{kind}"] = {
+            key: {"ours": runs.get("ours", {}).get(key), "reference": runs.get("reference", {}).get(key)}
+            for key, *_ in TOUR_FIGURES}
     for size, runs in results["live"].items():
         summary[size] = {}
         for key, *_ in FIGURES:
