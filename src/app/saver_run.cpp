@@ -44,29 +44,51 @@ private:
     SaverSystem& sys_;
 };
 
-std::FILE* openTrace(const AppOptions& o, SaverSystem& sys) {
-    if (!o.traceFile) return nullptr;
-    std::FILE* f = sys.createTextFile(*o.traceFile);
-    if (!f) sys.reportError("cannot write the trace file " + *o.traceFile + ": " + std::strerror(errno));
-    return f;
-}
-
+// The trace file of a run. Every step is flushed and checked: a watcher sees each step as it
+// happens, and a full disk or a reader that went away is reported with the system's reason.
 class TraceFile {
 public:
-    explicit TraceFile(std::FILE* f) : f_(f) {}
+    TraceFile(const AppOptions& o, SaverSystem& sys) {
+        if (!o.traceFile) return;
+        path_ = *o.traceFile;
+        f_ = std::fopen(path_.c_str(), "w");
+        if (!f_) sys.reportError("cannot write the trace file " + path_ + ": " + std::strerror(errno));
+    }
     ~TraceFile() {
         if (f_) std::fclose(f_);
     }
     TraceFile(const TraceFile&) = delete;
     TraceFile& operator=(const TraceFile&) = delete;
+
+    // False when a trace was asked for and could not be opened.
+    bool usable() const { return path_.empty() || f_; }
     std::FILE* get() const { return f_; }
-    // A watcher sees each frame step as it happens.
-    void flush() {
-        if (f_) std::fflush(f_);
+    // False, with the reason in error(), once a write has failed.
+    bool flush() {
+        if (!f_ || failed_) return !failed_;
+        if (std::fflush(f_) != 0 || std::ferror(f_)) fail(errno);
+        return !failed_;
     }
+    bool close() {
+        if (!f_) return !failed_;
+        const bool flushed = flush();
+        const int result = std::fclose(f_);
+        f_ = nullptr;
+        if (flushed && result != 0) fail(errno);
+        return !failed_;
+    }
+    const std::string& error() const { return error_; }
 
 private:
-    std::FILE* f_;
+    void fail(int err) {
+        failed_ = true;
+        error_ = "cannot write the trace file " + path_ + ": " + std::strerror(err ? err : EIO);
+    }
+
+    std::string path_;
+    std::FILE* f_ = nullptr;
+    bool failed_ = false;
+    std::string error_;
 };
 
 int runRecording(AppOptions o, SaverSystem& sys, const std::string& campaignUrl) {
@@ -86,8 +108,8 @@ int runRecording(AppOptions o, SaverSystem& sys, const std::string& campaignUrl)
     }
     SimulatedWallClock clock(o.startUtc.value_or(RealWallClock().epochSeconds()));
     ShowApp app(clock, target->glProc(), o.hiddenExtensions);
-    TraceFile trace(openTrace(o, sys));
-    if (o.traceFile && !trace.get()) return 1;
+    TraceFile trace(o, sys);
+    if (!trace.usable()) return 1;
     app.setTrace(trace.get());
     app.form().noFlash = o.noFlash;
     const Settings settings = runSettings(sys.readSettings(), o);
@@ -96,10 +118,15 @@ int runRecording(AppOptions o, SaverSystem& sys, const std::string& campaignUrl)
     app.resize(o.width, o.width, o.height);
     std::vector<unsigned char> rgb;
     int written = 0;
-    for (long k = 1; k <= o.frames && !sys.terminationRequested(); ++k) {
+    long k = 1;
+    for (; k <= o.frames && !sys.terminationRequested(); ++k) {
         const double newTime = k / o.fps;
         clock.setElapsed(newTime);
         app.step(1.0 / o.fps, newTime);
+        if (!trace.flush()) {
+            sys.reportError(trace.error());
+            return 1;
+        }
         app.render();
         if (k % o.every == 0) {
             target->readPixels(rgb);
@@ -113,7 +140,23 @@ int runRecording(AppOptions o, SaverSystem& sys, const std::string& campaignUrl)
             ++written;
         }
     }
-    std::printf("velmora3d: wrote %d frames to %s\n", written, o.recordDir->c_str());
+    if (!trace.close()) {
+        sys.reportError(trace.error());
+        return 1;
+    }
+    if (k <= o.frames) {
+        // Stopped by a signal: the frames written are whole, but the recording is not.
+        char text[160];
+        std::snprintf(text, sizeof text, "recording interrupted after %ld of %ld frames; %d pictures in ", k - 1,
+                      o.frames, written);
+        sys.reportError(text + *o.recordDir);
+        return 1;
+    }
+    if (std::printf("velmora3d: wrote %d frames to %s\n", written, o.recordDir->c_str()) < 0 ||
+        std::fflush(stdout) != 0) {
+        sys.reportError(std::string("cannot write to the standard output: ") + std::strerror(errno));
+        return 1;
+    }
     return 0;
 }
 
@@ -161,7 +204,7 @@ int runLive(const AppOptions& o, SaverSystem& sys, const std::string& campaignUr
 
     RealWallClock wall;
     ShowApp app(wall, win->glProc(), o.hiddenExtensions);
-    TraceFile trace(openTrace(o, sys));
+    TraceFile trace(o, sys);
     app.setTrace(trace.get());
     app.form().noFlash = o.noFlash;
     // The preview reads no settings.
@@ -187,14 +230,16 @@ int runLive(const AppOptions& o, SaverSystem& sys, const std::string& campaignUr
     loop.events.closeRequested = [&] { platform.closeRequested = true; };
     loop.pollIntervalMs = [&] { return platform.timerMs; };
     loop.pollCursor = [&] { host.PollCursor(false); };
+    bool traceFailed = false;
     loop.stopRequested = [&] {
-        return platform.closeRequested || platform.quitRequested || sys.terminationRequested();
+        return platform.closeRequested || platform.quitRequested || sys.terminationRequested() || traceFailed;
     };
     bool reported = false;
     loop.frame = [&](const FrameTick& tick) {
         try {
             app.step(tick.deltaTime, tick.newTime);
-            trace.flush();
+            // The trace was asked for: a run that cannot write it ends and says why.
+            traceFailed = !trace.flush();
             app.render();
             win->swapBuffers();
             return true;
@@ -206,6 +251,10 @@ int runLive(const AppOptions& o, SaverSystem& sys, const std::string& campaignUr
         }
     };
     loop.run();
+    if (!trace.close()) {
+        sys.reportError(trace.error());
+        return 1;
+    }
     return 0;
 }
 

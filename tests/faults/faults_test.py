@@ -7,8 +7,10 @@ its own Xvfb. VELMORA_STALL_SECONDS sets the length of the stall (3 by default).
 import hashlib
 import json
 import os
+import fcntl
 import pwd
 import random
+import resource
 import shutil
 import signal
 import stat
@@ -69,6 +71,24 @@ def fault_user():
 def as_user(user):
     """The command prefix that runs a program as the user, environment kept."""
     return ["setpriv", "--reuid=%d" % user.pw_uid, "--regid=%d" % user.pw_gid, "--clear-groups", "--"]
+
+
+def start_xvfb(test, *extra):
+    """A private Xvfb for the test; returns it and its display name."""
+    r, w = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "640x480x24", "-nolisten", "tcp", *extra],
+                            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
+    test.procs.append(xvfb)
+    number = b""
+    with os.fdopen(r, "rb") as f:
+        while not number.endswith(b"\n"):
+            c = f.read(1)
+            if not c:
+                break
+            number += c
+    test.assertTrue(number.strip(), "Xvfb must report its display")
+    return xvfb, ":" + number.decode().strip()
 
 
 def registry_text(values):
@@ -554,6 +574,193 @@ class DamagedAssets(Env):
         self.assertEqual(self.bluish_stars(junk), 0)
 
 
+class WriteErrors(Env):
+    """Every write of a recording is checked: a trace or a frame that cannot be written is
+    reported with the system's reason and the run ends with status 1; a frame is never left cut
+    short under its own name; a reader that goes away is a write error, not a fatal signal; an
+    interrupted recording says so."""
+
+    def run_record(self, *args, file_size=None, frames=3):
+        out = self.path("frames")
+        shutil.rmtree(out, ignore_errors=True)
+
+        def limit():
+            # A disk that fills up: writes past the size fail (and the signal that would end
+            # the process at once is ignored, as on a real full disk no signal comes).
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (file_size, file_size))
+
+        return subprocess.run([SAVER, "--record", out, "--size", "320x240", "--frames", str(frames),
+                               "--start-utc", "2026-06-21T13:44:00Z", *args], env=self.env, cwd=self.tmp,
+                              capture_output=True, text=True, timeout=120, preexec_fn=limit if file_size else None)
+
+    def test_failed_writes_are_reported_and_end_the_run(self):
+        trace, frames = self.path("trace.jsonl"), self.path("frames")
+        cases = [
+            ("trace on a full device", ("--trace", "/dev/full", "--every", "1000"), None,
+             "cannot write the trace file /dev/full: No space left on device"),
+            ("trace on a disk that fills up", ("--trace", trace, "--every", "1000"), 40000,
+             "cannot write the trace file %s: File too large" % trace),
+            ("frames on a disk that fills up", ("--every", "1",), 20000,
+             "cannot write %s: File too large" % os.path.join(frames, "frame-00001.png")),
+        ]
+        for name, args, file_size, message in cases:
+            with self.subTest(name):
+                p = self.run_record(*args, file_size=file_size, frames=200 if "trace" in name else 3)
+                self.assertEqual(p.returncode, 1, p.stderr)
+                self.assertIn("velmora3d: " + message, p.stderr)
+                self.assertNotIn("wrote", p.stdout)
+                # Only whole pictures under their names, and no temporary files left.
+                for n in os.listdir(frames):
+                    self.assertRegex(n, r"^frame-\d{5}\.png$")
+                    read_png_rgb(os.path.join(frames, n))
+                if os.path.exists(trace):
+                    with open(trace, "rb") as f:
+                        lines = f.read().split(b"\n")[:-1]
+                    self.assertTrue(lines and all(json.loads(l) for l in lines))
+                    os.unlink(trace)
+
+    def test_a_trace_reader_that_goes_away_is_a_write_error(self):
+        p = subprocess.Popen([SAVER, "--record", self.path("frames"), "--size", "64x64", "--frames", "100000",
+                              "--every", "100000", "--trace", "/dev/stdout"], env=self.env, cwd=self.tmp,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.procs.append(p)
+        self.assertTrue(json.loads(p.stdout.readline()))
+        p.stdout.close()
+        self.assertEqual(wait_exit(p, 30), 1, "status 1, not the end by SIGPIPE")
+        self.assertIn("cannot write the trace file /dev/stdout: Broken pipe", p.stderr.read().decode())
+
+    def test_an_interrupted_recording_says_so(self):
+        frames = self.path("frames")
+        p = self.start("--record", frames, "--size", "64x64", "--frames", "100000", "--every", "1")
+        end = time.time() + 60
+        while time.time() < end and not os.path.exists(os.path.join(frames, "frame-00005.png")):
+            time.sleep(0.05)
+        p.send_signal(signal.SIGINT)
+        self.assertEqual(wait_exit(p, 10), 1)
+        self.assertRegex(self.stderr(p), r"recording interrupted after \d+ of 100000 frames")
+        with open(self.path("out-0"), "rb") as f:
+            self.assertNotIn(b"wrote", f.read())
+        names = sorted(os.listdir(frames))
+        self.assertGreaterEqual(len(names), 5)
+        for n in names:
+            self.assertRegex(n, r"^frame-\d{5}\.png$")
+            read_png_rgb(os.path.join(frames, n))
+
+
+@unittest.skipUnless(os.environ.get("DISPLAY"), "needs an X server")
+class WriteErrorsLive(Env):
+    def test_a_live_trace_whose_reader_goes_away_ends_with_a_message(self):
+        p = subprocess.Popen([SAVER, "--window", "--trace", "/dev/stdout"], env=self.env, cwd=self.tmp,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.procs.append(p)
+        self.assertTrue(json.loads(p.stdout.readline()))
+        p.stdout.close()
+        self.assertEqual(wait_exit(p, 10), 1, "status 1, not the end by SIGPIPE")
+        self.assertIn("cannot write the trace file /dev/stdout: Broken pipe", p.stderr.read().decode())
+
+
+class LockFolder(Env):
+    """Without XDG_RUNTIME_DIR the lock falls back to /tmp/velmora3d-UID, a name any local user
+    can take first. The saver runs as an unprivileged user; the superuser plays the other user.
+    Whatever is there, the saver neither is kept from running nor makes a file through a link."""
+
+    def setUp(self):
+        super().setUp()
+        self.user = fault_user()
+        if not self.user or not shutil.which("Xvfb"):
+            self.skipTest("needs the superuser, useradd, setpriv and Xvfb")
+        os.chmod(self.tmp, 0o755)
+        os.makedirs(self.path("home"), mode=0o777)
+        os.chmod(self.path("home"), 0o777)
+        _, display = start_xvfb(self, "-ac")
+        self.env.pop("XDG_RUNTIME_DIR")
+        self.env.update(DISPLAY=display, HOME=self.path("home"), XDG_CACHE_HOME=self.path("home"),
+                        XDG_CONFIG_HOME=self.path("home", "config"),
+                        VELMORA_REGISTRY_HKLM=self.path("home", "hklm"), VELMORA_REGISTRY_HKCU=self.path("home", "hkcu"))
+        self.lock_dir = "/tmp/velmora3d-%d" % self.user.pw_uid
+        self.lock_name = os.path.join(self.lock_dir, "velmora3d-GLStage__ScreenSaver.lock")
+        self.target = self.path("target")
+        self.clear()
+
+    def tearDown(self):
+        super().tearDown()
+        self.clear()
+
+    def clear(self):
+        if os.path.islink(self.lock_dir) or os.path.isfile(self.lock_dir):
+            os.unlink(self.lock_dir)
+        shutil.rmtree(self.lock_dir, ignore_errors=True)
+
+    def saver(self):
+        n = len(self.procs)
+        with open(self.path("err-%d" % n), "wb") as err:
+            p = subprocess.Popen([*as_user(self.user), SAVER, "/s"], env=self.env, cwd=self.tmp,
+                                 stdout=subprocess.DEVNULL, stderr=err)
+        p.err_path = self.path("err-%d" % n)
+        self.procs.append(p)
+        return p
+
+    def test_a_folder_someone_else_prepared_is_refused_and_the_saver_runs(self):
+        def others_open_folder_with_their_lock_held():
+            os.mkdir(self.lock_dir)
+            os.chmod(self.lock_dir, 0o777)
+            fd = os.open(self.lock_name, os.O_RDWR | os.O_CREAT, 0o666)
+            os.fchmod(fd, 0o666)  # so the saver can open it, and wait on it
+            fcntl.flock(fd, fcntl.LOCK_EX)
+            return fd
+
+        def others_open_folder_with_the_lock_a_link():
+            os.mkdir(self.lock_dir)
+            os.chmod(self.lock_dir, 0o777)
+            os.symlink(self.target, self.lock_name)
+
+        def users_folder_with_a_planted_link():
+            os.mkdir(self.lock_dir, 0o700)
+            os.chown(self.lock_dir, self.user.pw_uid, self.user.pw_gid)
+            os.symlink(self.target, self.lock_name)
+
+        def a_link_to_a_private_folder():
+            os.mkdir(self.path("elsewhere"), 0o700)
+            os.chown(self.path("elsewhere"), self.user.pw_uid, self.user.pw_gid)
+            os.symlink(self.path("elsewhere"), self.lock_dir)
+
+        cases = [
+            (others_open_folder_with_their_lock_held, "is not a private folder of this user"),
+            (others_open_folder_with_the_lock_a_link, "is not a private folder of this user"),
+            (users_folder_with_a_planted_link, "cannot open the lock file"),
+            (a_link_to_a_private_folder, "cannot be opened as a folder"),
+        ]
+        for prepare, message in cases:
+            with self.subTest(prepare.__name__):
+                self.clear()
+                shutil.rmtree(self.path("elsewhere"), ignore_errors=True)
+                held = prepare()
+                if held is not None:
+                    self.addCleanup(os.close, held)
+                p = self.saver()
+                time.sleep(2.0)
+                self.assertIsNone(p.poll(), "the saver must not be kept from running: %s" % self.stderr(p))
+                self.assertIn(self.lock_dir, self.stderr(p))
+                self.assertIn(message, self.stderr(p))
+                self.assertFalse(os.path.lexists(self.target), "nothing is made through a link")
+                p.terminate()
+                self.assertEqual(wait_exit(p, 5), 0)
+
+    def test_a_missing_folder_is_made_private_and_the_lock_works(self):
+        first = self.saver()
+        time.sleep(2.0)
+        self.assertIsNone(first.poll(), self.stderr(first))
+        st = os.lstat(self.lock_dir)
+        self.assertTrue(stat.S_ISDIR(st.st_mode))
+        self.assertEqual((st.st_uid, stat.S_IMODE(st.st_mode)), (self.user.pw_uid, 0o700))
+        second = self.saver()
+        self.assertEqual(wait_exit(second, 10), 0, "a second saver of the same user ends at once")
+        self.assertEqual(self.stderr(second), "")
+        first.terminate()
+        self.assertEqual(wait_exit(first, 5), 0)
+
+
 @unittest.skipUnless(os.environ.get("DISPLAY"), "needs an X server")
 class Stall(Env):
     def test_stopped_then_continued_the_show_carries_on(self):
@@ -592,20 +799,7 @@ class XServerGone(Env):
     """The X server goes away under a running saver: it ends at once, with status 0."""
 
     def start_xvfb(self):
-        r, w = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "640x480x24", "-nolisten", "tcp"],
-                                pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(w)
-        self.procs.append(xvfb)
-        number = b""
-        with os.fdopen(r, "rb") as f:
-            while not number.endswith(b"\n"):
-                c = f.read(1)
-                if not c:
-                    break
-                number += c
-        self.assertTrue(number.strip(), "Xvfb must report its display")
-        return xvfb, ":" + number.decode().strip()
+        return start_xvfb(self)
 
     @unittest.skipUnless(shutil.which("Xvfb"), "needs Xvfb")
     def test_killing_the_server_ends_the_saver_cleanly(self):

@@ -5,8 +5,13 @@
 #include <GL/gl.h>
 #include <png.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #ifndef EGL_PLATFORM_SURFACELESS_MESA
 #define EGL_PLATFORM_SURFACELESS_MESA 0x31DD
@@ -78,17 +83,45 @@ void EglOffscreen::readPixels(std::vector<unsigned char>& rgb) const {
 
 void* EglOffscreen::glProc(const char* name) { return reinterpret_cast<void*>(eglGetProcAddress(name)); }
 
-bool writePng(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb) {
-    if (rgb.size() < static_cast<std::size_t>(width) * height * 3) return false;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
+bool writePng(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb,
+              std::string& error) {
+    error.clear();
+    if (rgb.size() < static_cast<std::size_t>(width) * height * 3) {
+        error = "the picture is smaller than its size";
+        return false;
+    }
+    // Written under a temporary name and renamed when complete, so a full disk or an
+    // interruption never leaves a cut picture under the frame's own name.
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string temp =
+        folder + "." + path.substr(slash == std::string::npos ? 0 : slash + 1) + "." + std::to_string(::getpid()) + ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    std::FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+    if (!f) {
+        error = std::strerror(errno);
+        if (fd >= 0) ::close(fd), ::unlink(temp.c_str());
+        return false;
+    }
     png_image img{};
     img.version = PNG_IMAGE_VERSION;
     img.width = static_cast<png_uint_32>(width);
     img.height = static_cast<png_uint_32>(height);
     img.format = PNG_FORMAT_RGB;
+    errno = 0;
     bool ok = png_image_write_to_stdio(&img, f, 0, rgb.data(), 0, nullptr) != 0;
-    ok = (std::fclose(f) == 0) && ok;
+    if (ok && (std::fflush(f) != 0 || std::ferror(f))) ok = false;
+    int err = errno;
+    if (!ok && error.empty()) error = err ? std::strerror(err) : img.message;
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        error = std::strerror(errno);
+    }
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        error = std::strerror(errno);
+    }
+    if (!ok) ::unlink(temp.c_str());
     return ok;
 }
 

@@ -23,7 +23,9 @@ private:
     int width_ = 0, height_ = 0;
 };
 
-// Writes 8-bit RGB (top row first) as a PNG; false on any failure.
-bool writePng(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb);
+// Writes 8-bit RGB (top row first) as a PNG, complete or not at all: false with the reason
+// in error, and nothing under the path, on any failure.
+bool writePng(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb,
+              std::string& error);
 
 }  // namespace velmora::egl

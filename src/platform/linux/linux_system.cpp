@@ -46,8 +46,7 @@ public:
     void readPixels(std::vector<unsigned char>& rgb) override { ctx_->readPixels(rgb); }
     bool writePng(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb,
                   std::string& error) override {
-        error.clear();
-        return egl::writePng(path, width, height, rgb);
+        return egl::writePng(path, width, height, rgb, error);
     }
 
 private:
@@ -63,6 +62,9 @@ std::string iniPath() {
 
 struct LinuxSystem::Impl {
     MonotonicTime time;
+    // Kept for the close attempts, which read one value each: the file is parsed again only
+    // when it changes.
+    posix::FileRegistry registry;
 };
 
 LinuxSystem::LinuxSystem() : impl_(std::make_unique<Impl>()) {
@@ -70,6 +72,8 @@ LinuxSystem::LinuxSystem() : impl_(std::make_unique<Impl>()) {
     sa.sa_handler = onTerminate;
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
+    // A trace to a pipe whose reader has gone is a write error to report, not a reason to die.
+    signal(SIGPIPE, SIG_IGN);
 }
 
 LinuxSystem::~LinuxSystem() = default;
@@ -90,12 +94,19 @@ std::unique_ptr<OffscreenTarget> LinuxSystem::createOffscreen(int width, int hei
 
 TimeSource& LinuxSystem::time() { return impl_->time; }
 
-bool LinuxSystem::createInstanceLock(const std::string& name) { return posix::acquireInstanceLock(name); }
-
-bool LinuxSystem::passwordRequired() {
-    posix::FileRegistry registry;
-    return screenSaveUsePassword(registry);
+bool LinuxSystem::createInstanceLock(const std::string& name) {
+    std::string error;
+    switch (posix::acquireInstanceLock(name, error)) {
+        case posix::InstanceLock::Held: return true;
+        case posix::InstanceLock::HeldElsewhere: return false;
+        case posix::InstanceLock::Unavailable: break;
+    }
+    // Better one saver too many than none, or one that another user can keep from starting.
+    reportError(error);
+    return true;
 }
+
+bool LinuxSystem::passwordRequired() { return screenSaveUsePassword(impl_->registry); }
 
 Settings LinuxSystem::readSettings() {
     posix::FileProfileStore store;

@@ -1,30 +1,71 @@
 #include "platform/posix/instance_lock.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
-#include <cstdlib>
-
 namespace velmora::posix {
 
-bool acquireInstanceLock(const std::string& name) {
+namespace {
+
+std::string describe(const std::string& what, const std::string& path, int err) {
+    return what + " " + path + ": " + std::strerror(err);
+}
+
+}  // namespace
+
+InstanceLock acquireInstanceLock(const std::string& name, std::string& error) {
     std::string dir;
     if (const char* rt = std::getenv("XDG_RUNTIME_DIR"); rt && *rt) dir = rt;
-    else dir = "/tmp/velmora3d-" + std::to_string(getuid());
-    mkdir(dir.c_str(), 0700);
-    std::string safe;
-    for (char c : name) safe += (std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
-    std::string path = dir + "/velmora3d-" + safe + ".lock";
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return true;  // no lock possible: better one saver too many than none
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return false;
+    else dir = "/tmp/velmora3d-" + std::to_string(::getuid());
+
+    if (::mkdir(dir.c_str(), 0700) == 0) {
+        // mkdir applies the umask; the folder must be exactly private.
+        ::chmod(dir.c_str(), 0700);
+    } else if (errno != EEXIST) {
+        error = describe("cannot make the lock folder", dir, errno) + "; running without the single-instance lock";
+        return InstanceLock::Unavailable;
     }
-    return true;  // held until the process ends
+    // Opened without following a link, then judged by what was opened, so the folder checked
+    // is the folder used.
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (dirFd < 0 || ::fstat(dirFd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0700) {
+        const int err = errno;
+        if (dirFd >= 0) ::close(dirFd);
+        error = "the lock folder " + dir +
+                (dirFd < 0 ? std::string(" cannot be opened as a folder (") + std::strerror(err) + ")"
+                           : " is not a private folder of this user (owner and mode 0700)") +
+                "; running without the single-instance lock";
+        return InstanceLock::Unavailable;
+    }
+
+    std::string safe;
+    for (char c : name) {
+        const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        safe += alnum ? c : '_';
+    }
+    const std::string file = "velmora3d-" + safe + ".lock";
+    const int fd = ::openat(dirFd, file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    const int openErr = errno;
+    ::close(dirFd);
+    if (fd < 0) {
+        error = describe("cannot open the lock file", dir + "/" + file, openErr) +
+                "; running without the single-instance lock";
+        return InstanceLock::Unavailable;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK) return InstanceLock::HeldElsewhere;
+        error = describe("cannot lock", dir + "/" + file, err) + "; running without the single-instance lock";
+        return InstanceLock::Unavailable;
+    }
+    return InstanceLock::Held;  // the descriptor stays open until the process ends
 }
 
 }  // namespace velmora::posix
