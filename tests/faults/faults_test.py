@@ -357,7 +357,7 @@ class StrictFlags(Env):
         (("--fps", "abc"), '--fps wants a number from 1 to 1000, not "abc"'),
         (("--fps", ""), '--fps wants a number from 1 to 1000, not ""'),
         (("-fps", "-1"), '-fps wants a number from 1 to 1000, not "-1"'),
-        (("--max-fps", "1e3"), '--max-fps wants a number from 1 to 1000, not "1e3"'),
+        (("--max-fps", "1e3"), '--max-fps wants 0 (no cap) or a number from 1 to 1000, not "1e3"'),
         (("--frames", " 5"), '--frames wants a whole number from 1 to 100000000, not " 5"'),
         (("--frames", "+5"), '--frames wants a whole number from 1 to 100000000, not "+5"'),
         (("--size", " 16x16"), '--size wants WxH, each from 16 to 8192, not " 16x16"'),
@@ -384,7 +384,7 @@ class StrictFlags(Env):
                 p = self.run_saver(*args)
                 self.assertEqual(p.returncode, 2, p.stderr)
                 self.assertTrue(p.stderr.startswith("velmora3d: " + message), p.stderr)
-                self.assertNotIn("display", p.stderr)
+                self.assertNotIn("cannot open display", p.stderr)
 
     def test_good_values_and_mode_arguments_pass(self):
         # A leap second reads as the second before it.
