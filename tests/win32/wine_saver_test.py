@@ -9,6 +9,7 @@ import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -674,7 +675,12 @@ class Installer(Saver):
                 self.assertIsNotNone(entry, "uninstall entry")
                 self.assertEqual(entry["DisplayName"], TITLE)
                 self.assertEqual(entry["Publisher"], "Velmora")
-                self.assertRegex(entry["DisplayVersion"], r"^\d+\.\d+\.\d+$")
+                with open(SCR, "rb") as f:
+                    data = f.read()
+                fixed = data.find(b"\xbd\x04\xef\xfe")  # VS_FIXEDFILEINFO of the version resource
+                ms, ls = struct.unpack("<II", data[fixed + 8:fixed + 16])
+                self.assertEqual(entry["DisplayVersion"], "%d.%d.%d" % (ms >> 16, ms & 0xFFFF, ls >> 16),
+                                 "the program's own version")
                 self.assertEqual(entry["DisplayIcon"].lower(), r"c:\windows\system32\velmora3d.scr,0")
                 self.assertEqual(entry["UninstallString"], r'"C:\Program Files\Velmora 3D\Uninstall.exe"')
                 size_kb = int(entry["EstimatedSize"], 16)
