@@ -51,7 +51,7 @@ public:
     TraceFile(const AppOptions& o, SaverSystem& sys) {
         if (!o.traceFile) return;
         path_ = *o.traceFile;
-        f_ = std::fopen(path_.c_str(), "w");
+        f_ = sys.createTextFile(path_);  // the platform opens the path (UTF-8 on Windows)
         if (!f_) sys.reportError("cannot write the trace file " + path_ + ": " + std::strerror(errno));
     }
     ~TraceFile() {
