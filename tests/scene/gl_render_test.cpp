@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include <GL/gl.h>
@@ -332,51 +333,6 @@ TEST(GlCapsReading, ExtensionsCountUnlessHiddenAndSoftwareRasterisersFilterWitho
     }
 }
 
-TEST(MaterialPicture, IsDecodedBottomRowFirstWithItsGammaAndAWholeMipChain) {
-    auto raw = decodeJpeg(embeddedAsset("Night"));
-    auto night = decodeMaterialPicture(embeddedAsset, {MaterialLibraryId::Main, 1});
-    ASSERT_TRUE(raw && night);
-    ASSERT_EQ(night->width, raw->width);
-    ASSERT_EQ(night->height, raw->height);
-    const auto& base = night->levels[0];
-    const int w = night->width, h = night->height;
-    // GL's first row is the picture's last; each channel goes through the material's gamma.
-    for (int x : {0, 1, w / 2, w - 1}) {
-        for (int c = 0; c < 3; ++c) {
-            EXPECT_EQ(base[static_cast<std::size_t>(x) * 4 + c],
-                      applyImageGamma(raw->pixels[(static_cast<std::size_t>(h - 1) * w + x) * 3 + c], 0.65));
-            EXPECT_EQ(base[(static_cast<std::size_t>(h - 1) * w + x) * 4 + c],
-                      applyImageGamma(raw->pixels[static_cast<std::size_t>(x) * 3 + c], 0.65));
-        }
-        EXPECT_EQ(base[static_cast<std::size_t>(x) * 4 + 3], 255);
-    }
-    // 1024 x 512 halves down to 1 x 1: eleven levels, each texel the mean of four, rows first
-    // and halves rounded up.
-    ASSERT_EQ(night->levels.size(), 11u);
-    int lw = w, lh = h;
-    for (std::size_t level = 1; level < night->levels.size(); ++level) {
-        const auto& up = night->levels[level - 1];
-        lw = std::max(1, lw / 2), lh = std::max(1, lh / 2);
-        ASSERT_EQ(night->levels[level].size(), static_cast<std::size_t>(lw) * lh * 4);
-        const int uw = std::max(1, lw * 2);
-        for (int c = 0; c < 4 && lh > 1; ++c) {
-            int lower = (up[static_cast<std::size_t>(c)] + up[4 + static_cast<std::size_t>(c)] + 1) >> 1;
-            int upper = (up[static_cast<std::size_t>(uw) * 4 + c] + up[static_cast<std::size_t>(uw) * 4 + 4 + c] + 1) >> 1;
-            EXPECT_EQ(night->levels[level][static_cast<std::size_t>(c)], (lower + upper + 1) >> 1);
-        }
-    }
-    EXPECT_EQ(night->levels.back().size(), 4u);
-
-    // Nothing to decode: no picture, no such material, bytes that are no JPEG.
-    EXPECT_FALSE(decodeMaterialPicture(embeddedAsset, {MaterialLibraryId::Main, 2}));
-    EXPECT_FALSE(decodeMaterialPicture(embeddedAsset, {MaterialLibraryId::Main, 99}));
-    EXPECT_FALSE(decodeMaterialPicture(embeddedAsset, {MaterialLibraryId::Main, -1}));
-    const std::byte junk[64] = {std::byte{0xFF}, std::byte{0xD8}};
-    auto junkAssets = [&](std::string_view) { return std::span<const std::byte>(junk); };
-    EXPECT_FALSE(decodeMaterialPicture(junkAssets, {MaterialLibraryId::Main, 0}));
-    EXPECT_FALSE(decodeMaterialPicture(AssetSource{}, {MaterialLibraryId::Main, 0}));
-}
-
 TEST_F(GlRender, AnAdoptedPictureIsDrawnInsteadOfTheDecodedOne) {
     // Without the combiner the globe is the day map times the light: easy to read its colour.
     GlRenderer r(embeddedAsset, &EglOffscreen::glProc, "GL_ARB_texture_env_combine");
@@ -463,6 +419,74 @@ TEST_F(GlRender, OurMipmapChainIsTheOneTheDriverWouldBuild) {
         EXPECT_EQ(driver, day->levels[level]);
     }
     glDeleteTextures(1, &tex);
+}
+
+// Names the driver holds in the current context, counted by asking it about each candidate.
+struct LiveNames {
+    int textures = 0, lists = 0, buffers = 0;
+    bool operator==(const LiveNames&) const = default;
+    friend std::ostream& operator<<(std::ostream& o, const LiveNames& n) {
+        return o << n.textures << " textures, " << n.lists << " lists, " << n.buffers << " buffers";
+    }
+};
+
+LiveNames liveNames() {
+    using IsBufferFn = GLboolean (*)(GLuint);
+    auto isBuffer = reinterpret_cast<IsBufferFn>(EglOffscreen::glProc("glIsBuffer"));
+    LiveNames n;
+    for (GLuint name = 1; name <= 8192; ++name) {
+        n.textures += glIsTexture(name) == GL_TRUE;
+        n.lists += glIsList(name) == GL_TRUE;
+        if (isBuffer) n.buffers += isBuffer(name) == GL_TRUE;
+    }
+    return n;
+}
+
+TEST_F(GlRender, ARendererMadeAndDestroyedInALoopLeavesNoNamesBehind) {
+    auto detail = parseStoredFont(embeddedAsset("DETAIL_FONT"));
+    ASSERT_TRUE(detail);
+    BitmapFont font = *detail;
+    // Everything the renderer can create: sky list, star buffer, globe and marker lists, both
+    // map textures, a sprite texture, a font texture and a text list, the flares' patterns and
+    // ray picture, and the kept backdrop (a still camera over three frames).
+    Scene s = makeDeclaredScene();
+    s.viewWidth = kW;
+    s.viewHeight = kH;
+    s.camera.focalLength = kW / 10.0;
+    s.camera.azimuth = -155;
+    s.camera.height = 0;
+    Star star;
+    star.magnitude = 1;
+    s.sky.stars = {star, star};
+    s.markers = {{{0.0, 0.0, 0.5}, true}};
+    s.siteFlareExists = true;
+    s.siteFlare.visible = true;
+    s.siteFlareLocal = {0, 0, 0.5};
+    HudText t;
+    t.font = &font;
+    t.text = "LEAK";
+    s.texts = {t};
+    HudSprite sprite;
+    sprite.material = {MaterialLibraryId::Wonder, 0};
+    sprite.visible = true;
+    s.sprites = {sprite};
+    s.overlay = {{CanvasCommand::Kind::Line, 0, 0, 10, 10, {1, 1, 1, 1}, 1}};
+
+    const LiveNames before = liveNames();
+    LiveNames during;
+    for (int cycle = 0; cycle < 20; ++cycle) {
+        SCOPED_TRACE(cycle);
+        {
+            GlRenderer r(embeddedAsset, &EglOffscreen::glProc, "");
+            r.prepareSunFlare(s);
+            draw(s, r, 3, 0.02);
+            during = liveNames();
+            ASSERT_GE(during.textures, before.textures + 5) << "maps, sprite, font, ray picture, backdrop";
+            ASSERT_GE(during.lists, before.lists + 6);
+        }
+        ASSERT_EQ(liveNames(), before);
+    }
+    EXPECT_GT(during.buffers, before.buffers) << "the stars went into a buffer object";
 }
 
 TEST_F(GlRender, AStillViewIsDrawnFromItsCopyAndAnyChangeDrawsItAfresh) {

@@ -1,0 +1,45 @@
+#pragma once
+#include <cstddef>
+#include <string_view>
+
+namespace velmora {
+
+using GlProcLoader = void* (*)(const char*);
+
+// What the driver offers, read from its extension string. A name listed in the hidden set is
+// treated as absent, so users and tests can force the fallbacks. Anisotropic filtering counts
+// only on graphics hardware: a software rasteriser (named by its renderer string) gets none.
+struct GlCaps {
+    bool multitexture = false;
+    bool textureEnvCombine = false;
+    bool anisotropic = false;
+    float maxAnisotropy = 1;
+    bool combinerUsable() const { return multitexture && textureEnvCombine; }
+};
+
+GlCaps parseGlCaps(std::string_view extensions, std::string_view hidden, std::string_view renderer = {});
+
+// The entry points past OpenGL 1.1, fetched through the context's loader; null where the driver
+// lacks them (buffer objects all or none). The types are GL's, spelled without its header.
+struct GlEntryPoints {
+    void (*activeTexture)(unsigned) = nullptr;
+    void (*multiTexCoord2f)(unsigned, float, float) = nullptr;
+    void (*genBuffers)(int, unsigned*) = nullptr;
+    void (*bindBuffer)(unsigned, unsigned) = nullptr;
+    void (*bufferData)(unsigned, std::ptrdiff_t, const void*, unsigned) = nullptr;
+    void (*deleteBuffers)(int, const unsigned*) = nullptr;
+
+    bool buffers() const { return genBuffers != nullptr; }
+    // Selects a texture unit where there is more than one.
+    void bindUnit(int unit) const;
+};
+
+// Reads the current context's capabilities and entry points; a feature whose entry points are
+// missing is reported absent.
+struct GlDriver {
+    GlCaps caps;
+    GlEntryPoints fn;
+};
+GlDriver loadGlDriver(GlProcLoader loader, std::string_view hiddenExtensions);
+
+}  // namespace velmora

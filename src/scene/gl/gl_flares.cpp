@@ -1,0 +1,221 @@
+#include "scene/gl/gl_flares.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/numerics.h"
+#include "scene/gl/gl_common.h"
+
+namespace velmora::gl {
+
+namespace {
+
+// True when the globe lies between the eye and the point.
+bool globeCovers(const Scene& s, const Vec3& point) {
+    Vec3 eye = s.camera.position();
+    Vec3 d = point - eye;
+    double len = d.length();
+    if (len <= 0) return false;
+    Vec3 dir = d * (1.0 / len);
+    double b = eye.dot(dir);
+    double c = eye.dot(eye) - 0.25;
+    double disc = b * b - c;
+    if (disc < 0) return false;
+    double t = -b - std::sqrt(disc);
+    return t > 0 && t < len;
+}
+
+// Whether the flare can be drawn at all this frame: in view, and either clear of the globe or
+// still fading out.
+bool flareMayShow(const Scene& s, const LensFlare& f, const Vec3& world) {
+    if (!f.visible) return false;
+    Scene::Projected p = s.project(world);
+    bool inView = p.w > 0 && p.x >= 0 && p.x < s.viewWidth && p.y >= 0 && p.y < s.viewHeight;
+    return inView && (f.currentSize > 0 || (f.autoZTest ? !globeCovers(s, world) : f.flareIsNotOccluded));
+}
+
+// The rays of a flare from a generator, at unit radius.
+void emitRays(ProcessRandom& rng, int n) {
+    glBegin(GL_LINES);
+    for (int i = 0; i < n; ++i) {
+        double rho = rng.next();
+        if (i % 2 == 1) rho *= 1.5;
+        double a = degToRad(i * 360.0 / (n - 1));
+        glColor4f(1, 0.8f, 0.5f, 0.05f);
+        glVertex2d(0, 0);
+        glColor4f(0.5f, 0.2f, 0, 0);
+        glVertex2d(std::cos(a) * rho, std::sin(a) * rho);
+    }
+    glEnd();
+}
+
+}  // namespace
+
+// The ray lines of a flare drawn without a ray picture. The pattern is the flare's seed's, so it
+// is compiled once per seed and resolution; the process generator is left as it was, as when
+// the rays are drawn directly.
+unsigned Flares::rayPatternList(const LensFlare& f, int slot) {
+    RayPattern& p = rayPatterns_[static_cast<std::size_t>(slot)];
+    if (p.list && p.seed == f.seed && p.resolution == f.resolution) return p.list;
+    if (!p.list) p.list = glGenLists(1);
+    p.seed = f.seed;
+    p.resolution = f.resolution;
+    ProcessRandom& rng = processRandom();
+    std::uint32_t saved = rng.state;
+    rng.state = f.seed;
+    glNewList(p.list, GL_COMPILE);
+    emitRays(rng, 20 * std::max(1, f.resolution));
+    glEndList();
+    rng.state = saved;
+    return p.list;
+}
+
+// Streaks at unit radius from angle 0; the matrix turns them by StreakAngle.
+unsigned Flares::streakPatternList(int count) {
+    if (streakList_ && streakListCount_ == count) return streakList_;
+    if (!streakList_) streakList_ = glGenLists(1);
+    streakListCount_ = count;
+    glNewList(streakList_, GL_COMPILE);
+    glBegin(GL_LINES);
+    for (int k = 0; k < count; ++k) {
+        double a = degToRad(k * 360.0 / count);
+        glColor4f(1, 1, 1, 0.2f);
+        glVertex2d(0, 0);
+        glColor4f(0.2f, 0, 1, 0);
+        glVertex2d(std::cos(a) * 1.5, std::sin(a) * 1.5);
+    }
+    glEnd();
+    glEndList();
+    return streakList_;
+}
+
+unsigned Flares::rayQuad() {
+    if (rayQuadList_) return rayQuadList_;
+    rayQuadList_ = glGenLists(1);
+    glNewList(rayQuadList_, GL_COMPILE);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0), glVertex2f(-1, -1);
+    glTexCoord2f(1, 0), glVertex2f(1, -1);
+    glTexCoord2f(1, 1), glVertex2f(1, 1);
+    glTexCoord2f(0, 1), glVertex2f(-1, 1);
+    glEnd();
+    glEndList();
+    return rayQuadList_;
+}
+
+void Flares::draw(const Scene& s, LensFlare& f, const Vec3& world, double dt, bool useRayTexture) {
+    Scene::Projected p = s.project(world);
+    bool inView = p.w > 0 && p.x >= 0 && p.x < s.viewWidth && p.y >= 0 && p.y < s.viewHeight;
+    if (f.autoZTest) f.flareIsNotOccluded = inView && !globeCovers(s, world);
+    bool show = inView && f.flareIsNotOccluded;
+    double step = 10 * f.size * std::max(0.0, dt);
+    if (!f.dynamic) f.currentSize = show ? f.size : 0;
+    else if (show) f.currentSize = std::min(f.currentSize + step, f.size);
+    else f.currentSize = std::max(f.currentSize - step, 0.0);
+    double r = f.currentSize;
+    if (r <= 0 || !inView) return;
+
+    pushPixelSpace(s);
+    glTranslated(p.x, p.y, 0);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    // Streaks and rays are unit patterns: the matrix scales them to the radius (and the
+    // squeeze) and turns the streaks.
+    glScaled(r, r * f.squeeze, 1);
+    if (f.drawStreaks && f.numStreaks > 0) {
+        glEnable(GL_LINE_SMOOTH);
+        glLineWidth(static_cast<float>(f.streakWidth));
+        glPushMatrix();
+        glRotated(f.streakAngle, 0, 0, 1);
+        glCallList(streakPatternList(f.numStreaks));
+        glPopMatrix();
+        glLineWidth(1);
+        glDisable(GL_LINE_SMOOTH);
+    }
+    if (f.drawRays) {
+        if (useRayTexture && rayTexture_) {
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, rayTexture_);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+            glColor4f(1, 1, 1, 1);
+            glBlendFunc(GL_ONE, GL_ONE);
+            glCallList(rayQuad());
+            glDisable(GL_TEXTURE_2D);
+        } else {
+            glCallList(rayPatternList(f, useRayTexture ? 0 : 1));
+        }
+    }
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    popPixelSpace();
+}
+
+void Flares::prepareSunPicture(Scene& s, bool firstFrame) {
+    if (rayTexture_) return;
+    if (!rayPictureDue_) {
+        int side = 256;
+        while (side > 16 && (side > s.viewWidth || side > s.viewHeight)) side /= 2;
+        if (side < 16) return;
+        // The pattern comes from the process generator as it stands now, and the generator
+        // moves on now, whenever the picture is actually drawn.
+        rayPictureDue_ = true;
+        rayTextureSide_ = side;
+        rayCount_ = 20 * std::max(1, s.sunFlare.resolution);
+        ProcessRandom& rng = processRandom();
+        rayGenerator_ = rng;
+        for (int i = 0; i < rayCount_; ++i) rng.next();
+    }
+    // Drawing the picture is a good part of start-up: the first frame goes without it unless
+    // the sun's flare shows in that very frame.
+    if (firstFrame && !flareMayShow(s, s.sunFlare, s.light.flarePosition)) return;
+    const int side = rayTextureSide_;
+    glViewport(0, 0, side, side);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-1, 1, -1, 1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    ProcessRandom rng = rayGenerator_;
+    emitRays(rng, rayCount_);
+    glDisable(GL_BLEND);
+    // Read back and upload rather than copy on the GL side: the same texels, without the
+    // driver building a copy pipeline at start-up.
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(side) * side * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, side, side, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    glGenTextures(1, &rayTexture_);
+    glBindTexture(GL_TEXTURE_2D, rayTexture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, side, side, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+}
+
+void Flares::destroy() {
+    deleteList(streakList_);
+    streakListCount_ = -1;
+    for (RayPattern& p : rayPatterns_) {
+        deleteList(p.list);
+        p = RayPattern{};
+    }
+    deleteList(rayQuadList_);
+    deleteTexture(rayTexture_);
+    rayTextureSide_ = 0;
+    rayPictureDue_ = false;
+}
+
+}  // namespace velmora::gl

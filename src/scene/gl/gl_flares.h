@@ -1,0 +1,42 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "core/random.h"
+#include "scene/scene_model.h"
+
+namespace velmora::gl {
+
+// The lens flares: streaks and rays as unit patterns compiled once, scaled to the drawn radius
+// by the matrix; the sun's rays come from a picture drawn once into a texture.
+class Flares {
+public:
+    // Builds the sun's ray picture the first time (see GlRenderer::prepareSunFlare).
+    void prepareSunPicture(Scene& s, bool firstFrame);
+    // Moves the flare's drawn radius and draws it at its projected place.
+    void draw(const Scene& s, LensFlare& f, const Vec3& world, double dt, bool useRayTexture);
+    void destroy();
+
+private:
+    struct RayPattern {
+        unsigned list = 0;
+        std::uint32_t seed = 0;
+        int resolution = -1;
+    };
+    unsigned rayPatternList(const LensFlare& f, int slot);
+    unsigned streakPatternList(int count);
+    unsigned rayQuad();
+
+    unsigned streakList_ = 0;
+    int streakListCount_ = -1;
+    std::array<RayPattern, 2> rayPatterns_{};
+    unsigned rayQuadList_ = 0;
+    unsigned rayTexture_ = 0;
+    int rayTextureSide_ = 0;
+    // The sun's ray picture once asked for: its generator state and ray count, kept until drawn.
+    bool rayPictureDue_ = false;
+    ProcessRandom rayGenerator_;
+    int rayCount_ = 0;
+};
+
+}  // namespace velmora::gl

@@ -1,0 +1,187 @@
+#include "scene/gl/gl_hud.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/numerics.h"
+#include "scene/gl/gl_common.h"
+
+namespace velmora::gl {
+
+unsigned Hud::fontTexture(const BitmapFont& font, float& uScale, float& vScale) {
+    FontTexture& ft = fontTextures_[&font];
+    if (ft.id && ft.generation == font.generation) {
+        uScale = ft.uScale, vScale = ft.vScale;
+        return ft.id;
+    }
+    if (font.glyphs.width <= 0 || font.glyphs.height <= 0) return 0;
+    int w2 = 1, h2 = 1;
+    while (w2 < font.glyphs.width) w2 *= 2;
+    while (h2 < font.glyphs.height) h2 *= 2;
+    // The picture sits at the top-left of the padded image; GL rows run bottom-up.
+    std::vector<unsigned char> alpha(static_cast<std::size_t>(w2) * h2, 0);
+    for (int y = 0; y < font.glyphs.height; ++y)
+        std::copy_n(&font.glyphs.coverage[static_cast<std::size_t>(y) * font.glyphs.width], font.glyphs.width,
+                    &alpha[static_cast<std::size_t>(h2 - 1 - y) * w2]);
+    if (!ft.id) glGenTextures(1, &ft.id);
+    glBindTexture(GL_TEXTURE_2D, ft.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, w2, h2, 0, GL_ALPHA, GL_UNSIGNED_BYTE, alpha.data());
+    ft.generation = font.generation;
+    ft.uScale = static_cast<float>(font.glyphs.width) / w2;
+    ft.vScale = static_cast<float>(font.glyphs.height) / h2;
+    uScale = ft.uScale, vScale = ft.vScale;
+    return ft.id;
+}
+
+// The compiled quads of text i, rebuilt only when what they were built from changed.
+const Hud::TextBatch& Hud::textBatch(std::size_t i, const HudText& t, float uScale, float vScale) {
+    TextBatch& b = textBatches_[i];
+    if (b.list && b.font == t.font && b.generation == t.font->generation && b.alignment == t.alignment &&
+        b.layout == t.layout && b.text == t.text)
+        return b;
+    if (!b.list) {
+        b.list = glGenLists(1);
+        b.text.reserve(256);  // most texts never outgrow it, so changing them allocates nothing
+    }
+    b.font = t.font;
+    b.generation = t.font->generation;
+    b.alignment = t.alignment;
+    b.layout = t.layout;
+    b.text = t.text;  // reuses the batch's buffer once it has grown to the text's length
+    layoutText(*t.font, t.text, t.alignment, t.layout, quads_);
+    b.hasQuads = !quads_.empty();
+    glNewList(b.list, GL_COMPILE);
+    glBegin(GL_QUADS);
+    for (const GlyphQuad& q : quads_) {
+        float ul = q.uv.left * uScale, ur = q.uv.right * uScale;
+        float vt = 1 - (1 - q.uv.top) * vScale, vb = 1 - (1 - q.uv.bottom) * vScale;
+        glTexCoord2f(ul, vt), glVertex2f(q.x0, q.y0);
+        glTexCoord2f(ul, vb), glVertex2f(q.x0, q.y1);
+        glTexCoord2f(ur, vb), glVertex2f(q.x1, q.y1);
+        glTexCoord2f(ur, vt), glVertex2f(q.x1, q.y0);
+    }
+    glEnd();
+    glEndList();
+    return b;
+}
+
+void Hud::drawTexts(const Scene& s) {
+    beginPixels(s, false);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    if (textBatches_.size() < s.texts.size()) textBatches_.resize(s.texts.size());
+    for (std::size_t i = 0; i < s.texts.size(); ++i) {
+        const HudText& t = s.texts[i];
+        if (!t.visible || !t.font || t.text.empty() || t.modulate.a <= 0) continue;
+        float us = 1, vs = 1;
+        GLuint tex = fontTexture(*t.font, us, vs);
+        if (!tex) continue;
+        const TextBatch& b = textBatch(i, t, us, vs);
+        if (!b.hasQuads) continue;
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glColor4f(t.modulate.r, t.modulate.g, t.modulate.b, t.modulate.a);
+        glPushMatrix();
+        glTranslated(t.position.x - s.viewWidth / 2.0, s.viewHeight / 2.0 - t.position.y, 0);
+        if (t.rotation != 0) glRotated(t.rotation, 0, 0, 1);
+        glScaled(t.scale.x, t.scale.y, 1);
+        glCallList(b.list);
+        glPopMatrix();
+    }
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+}
+
+void Hud::drawSprites(const Scene& s) {
+    beginPixels(s, true);
+    for (const HudSprite& sp : s.sprites) {
+        if (!sp.visible || sp.width <= 0 || sp.height <= 0) continue;
+        const auto& lib = materialLibrary(sp.material.library);
+        bool known = sp.material.index >= 0 && sp.material.index < static_cast<int>(lib.size());
+        MaterialDef m = known ? lib[static_cast<std::size_t>(sp.material.index)] : MaterialDef{};
+        float alpha = sp.alphaChannel < 1 ? sp.alphaChannel : m.diffuse.a;
+        setBlending(m.blending);
+        GLuint tex = known ? textures_.texture(sp.material) : 0;
+        if (tex) {
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, tex);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
+        }
+        glColor4f(m.diffuse.r, m.diffuse.g, m.diffuse.b, alpha);
+        double x0 = sp.position.x - sp.width / 2, x1 = sp.position.x + sp.width / 2;
+        double y0 = sp.position.y - sp.height / 2, y1 = sp.position.y + sp.height / 2;
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, 1), glVertex2d(x0, y0);
+        glTexCoord2f(0, 0), glVertex2d(x0, y1);
+        glTexCoord2f(1, 0), glVertex2d(x1, y1);
+        glTexCoord2f(1, 1), glVertex2d(x1, y0);
+        glEnd();
+        if (tex) {
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+            glDisable(GL_TEXTURE_2D);
+        }
+    }
+    glDisable(GL_BLEND);
+}
+
+void Hud::drawOverlay(const Scene& s) {
+    if (s.overlay.empty()) return;
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT | GL_POINT_BIT | GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    beginPixels(s, true);
+    glDisable(GL_FOG);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_LINE_SMOOTH);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    for (const CanvasCommand& c : s.overlay) {
+        glColor4f(c.color.r, c.color.g, c.color.b, c.color.a);
+        glLineWidth(c.width);
+        switch (c.kind) {
+            case CanvasCommand::Kind::Line:
+                glBegin(GL_LINES);
+                glVertex2f(c.x0, c.y0);
+                glVertex2f(c.x1, c.y1);
+                glEnd();
+                break;
+            case CanvasCommand::Kind::Rect:
+                glBegin(GL_LINE_LOOP);
+                glVertex2f(c.x0, c.y0), glVertex2f(c.x1, c.y0), glVertex2f(c.x1, c.y1), glVertex2f(c.x0, c.y1);
+                glEnd();
+                break;
+            case CanvasCommand::Kind::FillRect:
+                glBegin(GL_QUADS);
+                glVertex2f(c.x0, c.y0), glVertex2f(c.x1, c.y0), glVertex2f(c.x1, c.y1), glVertex2f(c.x0, c.y1);
+                glEnd();
+                break;
+            case CanvasCommand::Kind::Ellipse: {
+                glBegin(GL_LINE_LOOP);
+                const int n = 32;
+                for (int i = 0; i < n; ++i) {
+                    double a = 2 * kPi * i / n;
+                    glVertex2d(c.x0 + c.x1 * std::cos(a), c.y0 + c.y1 * std::sin(a));
+                }
+                glEnd();
+                break;
+            }
+        }
+    }
+    popPixelSpace();
+    glPopAttrib();
+}
+
+void Hud::destroy() {
+    for (auto& [font, ft] : fontTextures_) deleteTexture(ft.id);
+    fontTextures_.clear();
+    for (TextBatch& b : textBatches_) deleteList(b.list);
+    textBatches_.clear();
+}
+
+}  // namespace velmora::gl

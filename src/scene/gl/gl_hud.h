@@ -1,0 +1,49 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "scene/bitmap_font.h"
+#include "scene/gl/gl_material_textures.h"
+#include "scene/scene_model.h"
+
+namespace velmora::gl {
+
+// The flat layer over the 3D picture: HUD texts, then sprites, then the overlay's canvas
+// commands, in window pixels.
+class Hud {
+public:
+    explicit Hud(MaterialTextures& textures) : textures_(textures) {}
+    void drawTexts(const Scene& s);
+    void drawSprites(const Scene& s);
+    void drawOverlay(const Scene& s);
+    void destroy();
+
+private:
+    struct FontTexture {
+        unsigned id = 0;
+        std::uint32_t generation = ~0u;
+        float uScale = 1, vScale = 1;
+    };
+    // The glyph quads of one HUD text, compiled once and replayed until the text, its font or
+    // its alignment changes: the clock changes once a second, most texts far less often.
+    struct TextBatch {
+        unsigned list = 0;
+        bool hasQuads = false;
+        std::string text;
+        const BitmapFont* font = nullptr;
+        std::uint32_t generation = ~0u;
+        TextAlignment alignment = TextAlignment::Left;
+        TextLayout layout = TextLayout::Top;
+    };
+    unsigned fontTexture(const BitmapFont& font, float& uScale, float& vScale);
+    const TextBatch& textBatch(std::size_t i, const HudText& t, float uScale, float vScale);
+
+    MaterialTextures& textures_;
+    std::map<const BitmapFont*, FontTexture> fontTextures_;
+    std::vector<TextBatch> textBatches_;
+    std::vector<GlyphQuad> quads_;
+};
+
+}  // namespace velmora::gl

@@ -1,0 +1,61 @@
+#include "scene/gl/gl_material_textures.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "scene/gl/gl_common.h"
+
+namespace velmora::gl {
+
+unsigned MaterialTextures::texture(MaterialRef ref) {
+    if (ref.index < 0) return 0;
+    const Key key = keyOf(ref);
+    Texture& t = textures_[key];
+    if (t.id || t.tried) return t.id;
+    t.tried = true;
+    std::optional<TexturePixels> pixels;
+    if (auto ahead = adopted_.find(key); ahead != adopted_.end()) {
+        pixels = std::move(ahead->second);
+        adopted_.erase(ahead);
+    } else {
+        pixels = decodeMaterialPicture(assets_, ref);
+    }
+    if (!pixels || pixels->levels.empty()) return 0;
+    const MaterialDef& m = materialLibrary(ref.library)[static_cast<std::size_t>(ref.index)];
+    ++contentGeneration_;
+    glGenTextures(1, &t.id);
+    glBindTexture(GL_TEXTURE_2D, t.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    const bool chain = pixels->levels.size() > 1;
+    // A picture without its own chain has the driver build it.
+    glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, chain ? GL_FALSE : GL_TRUE);
+    if (caps_.anisotropic)
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                        std::min(caps_.maxAnisotropy, m.anisotropic ? 2.0f : 1.0f));
+    int w = pixels->width, h = pixels->height;
+    for (std::size_t level = 0; level < pixels->levels.size(); ++level) {
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     pixels->levels[level].data());
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+    }
+    return t.id;
+}
+
+void MaterialTextures::adopt(MaterialRef ref, TexturePixels pixels) {
+    if (ref.index < 0) return;
+    const Key key = keyOf(ref);
+    auto it = textures_.find(key);
+    if (it != textures_.end() && it->second.tried) return;  // already drawn: nothing to replace
+    adopted_[key] = std::move(pixels);
+}
+
+void MaterialTextures::destroy() {
+    for (auto& [key, t] : textures_) deleteTexture(t.id);
+    textures_.clear();
+    adopted_.clear();
+}
+
+}  // namespace velmora::gl

@@ -1,0 +1,85 @@
+#include "scene/material_pixels.h"
+
+#include <algorithm>
+#include <array>
+
+#include "scene/image.h"
+#include "scene/materials.h"
+
+namespace velmora {
+
+namespace {
+
+bool isPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
+
+}  // namespace
+
+// Rounded as Mesa's software rasteriser rounds its own generated levels, so both chains are equal.
+std::vector<unsigned char> halveImage(const std::vector<unsigned char>& src, int w, int h) {
+    const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+    const int dx = w > 1 ? 1 : 0, dy = h > 1 ? 1 : 0;
+    std::vector<unsigned char> dst(static_cast<std::size_t>(nw) * nh * 4);
+    if (w <= 0 || h <= 0 || src.size() < static_cast<std::size_t>(w) * h * 4) return dst;
+    for (int y = 0; y < nh; ++y) {
+        const unsigned char* row0 = &src[static_cast<std::size_t>(y * 2) * w * 4];
+        const unsigned char* row1 = &src[static_cast<std::size_t>(y * 2 + dy) * w * 4];
+        unsigned char* out = &dst[static_cast<std::size_t>(y) * nw * 4];
+        for (int x = 0; x < nw; ++x) {
+            const int x0 = x * 2 * 4, x1 = (x * 2 + dx) * 4;
+            for (int c = 0; c < 4; ++c) {
+                if (dx && dy) {
+                    const int lower = (row0[x0 + c] + row0[x1 + c] + 1) >> 1;
+                    const int upper = (row1[x0 + c] + row1[x1 + c] + 1) >> 1;
+                    out[x * 4 + c] = static_cast<unsigned char>((lower + upper + 1) >> 1);
+                } else {
+                    out[x * 4 + c] = static_cast<unsigned char>((row0[x0 + c] + row1[x1 + c] + 1) >> 1);
+                }
+            }
+        }
+    }
+    return dst;
+}
+
+void appendMipmapChain(std::vector<std::vector<unsigned char>>& levels, int w, int h) {
+    if (levels.empty() || !isPowerOfTwo(w) || !isPowerOfTwo(h)) return;
+    while (w > 1 || h > 1) {
+        levels.push_back(halveImage(levels.back(), w, h));
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+    }
+}
+
+std::optional<TexturePixels> decodeMaterialPicture(const AssetSource& assets, MaterialRef ref) {
+    if (ref.index < 0) return std::nullopt;
+    const auto& lib = materialLibrary(ref.library);
+    if (ref.index >= static_cast<int>(lib.size())) return std::nullopt;
+    const MaterialDef& m = lib[static_cast<std::size_t>(ref.index)];
+    if (m.textureAsset.empty()) return std::nullopt;
+    auto img = decodeJpeg(assets ? assets(m.textureAsset) : std::span<const std::byte>{});
+    if (!img) return std::nullopt;
+    // The gamma curve as a table: 256 evaluations instead of three per texel.
+    std::array<unsigned char, 256> gamma;
+    for (int v = 0; v < 256; ++v) gamma[v] = applyImageGamma(static_cast<unsigned char>(v), m.imageGamma);
+    TexturePixels out;
+    out.width = img->width;
+    out.height = img->height;
+    // RGBA with the top row at v = 1: GL's first row is the bottom one.
+    std::vector<unsigned char> rgba(static_cast<std::size_t>(img->width) * img->height * 4);
+    for (int y = 0; y < img->height; ++y) {
+        const unsigned char* src = &img->pixels[static_cast<std::size_t>(img->height - 1 - y) * img->width * 3];
+        unsigned char* dst = &rgba[static_cast<std::size_t>(y) * img->width * 4];
+        for (int x = 0; x < img->width; ++x, src += 3, dst += 4) {
+            dst[0] = gamma[src[0]];
+            dst[1] = gamma[src[1]];
+            dst[2] = gamma[src[2]];
+            dst[3] = 255;
+        }
+    }
+    out.levels.push_back(std::move(rgba));
+    // Our own chain spares start-up the driver's mipmap pipeline, which costs far more than
+    // the filtering itself.
+    appendMipmapChain(out.levels, out.width, out.height);
+    return out;
+}
+
+}  // namespace velmora

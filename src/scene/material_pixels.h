@@ -1,0 +1,37 @@
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "scene/scene_model.h"
+
+namespace velmora {
+
+using AssetSource = std::function<std::span<const std::byte>(std::string_view)>;
+
+// A material's picture as the renderer uploads it: RGBA rows bottom row first, the material's
+// image gamma applied, and the whole mipmap chain when both sides are powers of two (otherwise
+// level 0 alone, and the driver builds the rest).
+struct TexturePixels {
+    int width = 0, height = 0;
+    std::vector<std::vector<unsigned char>> levels;  // level 0 first
+};
+
+// Decodes the picture of a material. Returns nullopt when the material has no picture, is not
+// in its library, or its bytes do not decode (it then draws untextured). Needs no GL context,
+// so start-up may run it on another thread.
+std::optional<TexturePixels> decodeMaterialPicture(const AssetSource& assets, MaterialRef ref);
+
+// The next mipmap level of a w x h RGBA image (src holds w * h * 4 bytes): each texel the mean
+// of the 2x2 texels under it (2x1 or 1x2 once a side is down to one), each row's pair averaged
+// first and halves rounded up.
+std::vector<unsigned char> halveImage(const std::vector<unsigned char>& src, int w, int h);
+
+// Appends levels halved from the last one down to 1 x 1 when both sides of level 0 (w x h) are
+// powers of two; leaves a picture of any other size with level 0 alone.
+void appendMipmapChain(std::vector<std::vector<unsigned char>>& levels, int w, int h);
+
+}  // namespace velmora
