@@ -16,7 +16,6 @@
 #include "app/json_text.h"
 #include "scene/system_font.h"
 #include "show/frame_step.h"
-#include "show/progress_overlay.h"
 #include "show/show_cycle.h"
 
 namespace velmora {
@@ -127,16 +126,17 @@ std::string ShowApp::localTimeText() {
 }
 
 void ShowApp::step(double deltaTime, double newTime) {
-    lastDelta_ = deltaTime;
-    GLCadencer1Progress(form_, *this, deltaTime, newTime);
+    StepFrame(form_, *this, deltaTime, newTime);
+    // Time runs whether or not a frame is drawn; render() counts the frames.
+    form_.frameStats.seconds += deltaTime;
     ++frame_;
     if (trace_) writeTrace(deltaTime, newTime);
 }
 
 void ShowApp::render() {
     if (!form_.state.PreviewMode) renderer_->prepareSunFlare(form_.scene);
-    GLStageViewer1PostRender(form_);
-    renderer_->render(form_.scene, lastDelta_);
+    renderer_->render(form_.scene);
+    ++form_.frameStats.frames;
 }
 
 namespace {

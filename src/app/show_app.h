@@ -62,7 +62,6 @@ private:
     std::unique_ptr<GlRenderer> renderer_;
     std::FILE* trace_ = nullptr;
     long frame_ = 0;
-    double lastDelta_ = 0;
     std::string caption_;
     std::string traceLine_;
 };

@@ -39,11 +39,11 @@ struct LensFlare {
     double squeeze = 1;
     bool drawStreaks = true;
     bool drawRays = true;
-    bool flareIsNotOccluded = true;
+    bool flareIsNotOccluded = true;  // decided by the show's step each frame when autoZTest
     bool autoZTest = true;
     bool dynamic = true;
     bool visible = true;
-    double currentSize = 0;    // drawn radius r, moved towards size or 0 each drawn frame
+    double currentSize = 0;    // drawn radius r, moved towards size or 0 by the show's step
 };
 
 enum class MaterialLibraryId { Main, Wonder, Icon };
@@ -131,12 +131,6 @@ struct Scene {
     std::vector<HudSprite> sprites; // drawn after every text
     std::vector<CanvasCommand> overlay;
 
-    // Frame-rate statistics of the viewer.
-    int framesSinceReset = 0;
-    double secondsSinceReset = 0;
-    double framesPerSecond() const { return secondsSinceReset > 0 ? framesSinceReset / secondsSinceReset : 0; }
-    void resetFrameStats() { framesSinceReset = 0; secondsSinceReset = 0; }
-
     // Transforms of the current view.
     Mat4 globeMatrix() const;       // globe frame -> world
     Mat4 viewMatrix() const;
@@ -150,6 +144,10 @@ struct Scene {
         double x, y, z, w;
     };
     Projected project(const Vec3& world) const;
+    // In front of the camera and inside the view.
+    bool onScreen(const Projected& p) const {
+        return p.w > 0 && p.x >= 0 && p.x < viewWidth && p.y >= 0 && p.y < viewHeight;
+    }
 
     Vec3 markerWorldPosition(int site) const;
     Vec3 siteFlareWorldPosition() const;

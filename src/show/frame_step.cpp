@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "core/numerics.h"
+#include "show/flare_fade.h"
 #include "show/meridian_labels.h"
+#include "show/progress_overlay.h"
 #include "show/show_cycle.h"
 
 namespace velmora {
@@ -19,12 +21,12 @@ namespace {
 void refreshHud(MainForm& form, FrameHost& host) {
     ShowState& st = form.state;
     char fps[48];
-    std::snprintf(fps, sizeof fps, "%.1f FPS", form.scene.framesPerSecond());
+    std::snprintf(fps, sizeof fps, "%.1f FPS", form.frameStats.perSecond());
     form.caption = fps;
     host.setCaption(form.caption);
     if (st.PreviewMode) return;
     if (form.hud.GLFPSText >= 0) form.text(form.hud.GLFPSText).text = fps;
-    form.scene.resetFrameStats();
+    form.frameStats.reset();
     if (form.hud.GLTimeText >= 0) form.text(form.hud.GLTimeText).text = host.localTimeText();
     host.UpdateEarthTurn();
     if (st.BannerTimer > 0) {
@@ -53,6 +55,12 @@ void GLCadencer1Progress(MainForm& form, FrameHost& host, double deltaTime, doub
     sun.size = form.noFlash ? 100 : sunFlareSize(newTime);
 
     UpdateMeridianLabels(form, newTime);
+}
+
+void StepFrame(MainForm& form, FrameHost& host, double deltaTime, double newTime) {
+    GLCadencer1Progress(form, host, deltaTime, newTime);
+    stepFlares(form.scene, deltaTime);
+    GLStageViewer1PostRender(form);
 }
 
 }  // namespace velmora

@@ -7,6 +7,11 @@ namespace velmora {
 // flare's turn and pulse, and the label tracking.
 void GLCadencer1Progress(MainForm& form, FrameHost& host, double deltaTime, double newTime);
 
+// One whole frame of the show, the preview's included: the progress handler, then the flares'
+// occlusion and fade, then the overlay's canvas commands. Everything the renderer draws is
+// written here.
+void StepFrame(MainForm& form, FrameHost& host, double deltaTime, double newTime);
+
 // Size of the sun flare at a clock time: 100 + Trunc(7 sin(newTime x 100 degrees)).
 double sunFlareSize(double newTime);
 

@@ -66,11 +66,21 @@ public:
     virtual void setCaption(const std::string& caption) = 0;
 };
 
+// Frame-rate statistics of the viewer: the app counts the frames drawn and the seconds stepped;
+// the HUD refresh reads and resets them about once a second.
+struct FrameStats {
+    int frames = 0;
+    double seconds = 0;
+    double perSecond() const { return seconds > 0 ? frames / seconds : 0; }
+    void reset() { frames = 0, seconds = 0; }
+};
+
 // The main window's state: its scene, the show record, the fonts and the HUD handles.
 struct MainForm {
     Scene scene = makeDeclaredScene();
     ShowState state;
     HudHandles hud;
+    FrameStats frameStats;
     BitmapFont GLStoredBitmapFont2, GLStoredBitmapFont3, GLStoredBitmapFont4;
     Vec2 DetailScale{1, 1};
     std::string caption = "Form1";

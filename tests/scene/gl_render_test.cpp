@@ -50,8 +50,8 @@ protected:
         return s;
     }
 
-    std::vector<unsigned char> draw(Scene& s, GlRenderer& r, int frames = 1, double dt = 0.02) {
-        for (int i = 0; i < frames; ++i) r.render(s, dt);
+    std::vector<unsigned char> draw(const Scene& s, GlRenderer& r, int frames = 1) {
+        for (int i = 0; i < frames; ++i) r.render(s);
         std::vector<unsigned char> rgb;
         ctx_->readPixels(rgb);
         return rgb;
@@ -172,28 +172,27 @@ TEST_F(GlRender, HudTextDrawsAtItsPosition) {
     EXPECT_EQ(*std::max_element(rgb.begin(), rgb.end()), 0);
 }
 
-TEST_F(GlRender, SunFlareShowsInViewAndFadesBehindTheGlobe) {
+TEST_F(GlRender, SunFlareDrawsAtItsProjectedPlaceWithTheRadiusTheStepGaveIt) {
     GlRenderer r(embeddedAsset, &EglOffscreen::glProc, "");
     Scene s = baseScene();
     s.sunFlare.visible = true;
-    s.globeVisible = true;
+    s.sunFlare.currentSize = s.sunFlare.size;
     // Look across the globe with the sun 25 degrees off the view's axis.
     s.camera.azimuth = -155;
     s.camera.height = 0;
     r.prepareSunFlare(s);
     auto p = s.project(s.light.flarePosition);
-    ASSERT_GT(p.w, 0);
-    auto rgb = draw(s, r, 10, 0.02);
-    EXPECT_DOUBLE_EQ(s.sunFlare.currentSize, s.sunFlare.size);
-    int px = static_cast<int>(p.x), py = kH - 1 - static_cast<int>(p.y);
-    EXPECT_GT(lum(rgb, px, py), 150) << "the flare's centre";
-    // Behind the globe: gone within 0.1 s.
-    s.camera.azimuth = 180;
-    rgb = draw(s, r, 6, 0.02);
-    EXPECT_EQ(s.sunFlare.currentSize, 0);
-    s.camera.azimuth = -155;
-    draw(s, r, 1, 0.02);
-    EXPECT_NEAR(s.sunFlare.currentSize, 20, 1e-9) << "grows back at 10 x Size per second";
+    ASSERT_TRUE(s.onScreen(p));
+    const int px = static_cast<int>(p.x), py = kH - 1 - static_cast<int>(p.y);
+    EXPECT_GT(lum(draw(s, r), px, py), 150) << "the flare's centre";
+    s.sunFlare.currentSize = 0;  // faded out
+    EXPECT_LT(lum(draw(s, r), px, py), 30);
+    // Behind the camera nothing is drawn, whatever its radius.
+    s.sunFlare.currentSize = s.sunFlare.size;
+    s.globeVisible = false;
+    s.camera.azimuth = 25;
+    auto rgb = draw(s, r);
+    EXPECT_EQ(*std::max_element(rgb.begin(), rgb.end()), 0);
 }
 
 // Bounding box of the pixels brighter than a threshold, rows top-down; maxX < 0 when none.
@@ -370,7 +369,8 @@ TEST_F(GlRender, TheSunRayPictureDrawnAfterTheFirstFrameHasTheSamePattern) {
     constexpr std::uint32_t kState = 12345;
     const int rays = 20 * makeDeclaredScene().sunFlare.resolution;
 
-    // Sun hidden behind the globe in the first frame: the picture waits, the generator does not.
+    // Sun hidden behind the globe in the first frame (the step left it no radius): the picture
+    // waits, the generator does not.
     processRandom().state = kState;
     GlRenderer late(embeddedAsset, &EglOffscreen::glProc, "");
     Scene a = baseScene();
@@ -382,8 +382,9 @@ TEST_F(GlRender, TheSunRayPictureDrawnAfterTheFirstFrameHasTheSamePattern) {
     draw(a, late);
     processRandom().state = 99;  // anything may draw from it meanwhile
     a.camera.azimuth = -155;
+    a.sunFlare.currentSize = a.sunFlare.size;
     late.prepareSunFlare(a);
-    auto lateRgb = draw(a, late, 10, 0.02);
+    auto lateRgb = draw(a, late, 10);
     EXPECT_EQ(processRandom().state, 99u);
 
     // The same generator state, with the sun in view from the start: drawn at once.
@@ -393,9 +394,9 @@ TEST_F(GlRender, TheSunRayPictureDrawnAfterTheFirstFrameHasTheSamePattern) {
     b.sunFlare.visible = true;
     b.camera.azimuth = -155;
     b.camera.height = 0;
+    b.sunFlare.currentSize = b.sunFlare.size;
     early.prepareSunFlare(b);
-    auto earlyRgb = draw(b, early, 10, 0.02);
-    ASSERT_DOUBLE_EQ(a.sunFlare.currentSize, b.sunFlare.currentSize);
+    auto earlyRgb = draw(b, early, 10);
     EXPECT_EQ(lateRgb, earlyRgb);
 }
 
@@ -462,6 +463,8 @@ TEST_F(GlRender, ARendererMadeAndDestroyedInALoopLeavesNoNamesBehind) {
     s.siteFlareExists = true;
     s.siteFlare.visible = true;
     s.siteFlareLocal = {0, 0, 0.5};
+    s.siteFlare.currentSize = s.siteFlare.size;
+    s.sunFlare.currentSize = s.sunFlare.size;
     HudText t;
     t.font = &font;
     t.text = "LEAK";
@@ -479,7 +482,7 @@ TEST_F(GlRender, ARendererMadeAndDestroyedInALoopLeavesNoNamesBehind) {
         {
             GlRenderer r(embeddedAsset, &EglOffscreen::glProc, "");
             r.prepareSunFlare(s);
-            draw(s, r, 3, 0.02);
+            draw(s, r, 3);
             during = liveNames();
             ASSERT_GE(during.textures, before.textures + 5) << "maps, sprite, font, ray picture, backdrop";
             ASSERT_GE(during.lists, before.lists + 6);

@@ -188,11 +188,10 @@ private:
         const int phaseBefore = st.ShowPhase;
         const int siteBefore = st.CurrentWonder;
         host_.setNow(newTime_);
-        GLCadencer1Progress(form_, host_, dt, newTime_);
-        GLStageViewer1PostRender(form_);
-        // The renderer's frame count, which the once-a-second frame-rate text reads.
-        ++form_.scene.framesSinceReset;
-        form_.scene.secondsSinceReset += dt;
+        StepFrame(form_, host_, dt, newTime_);
+        // The app's frame count, which the once-a-second frame-rate text reads.
+        ++form_.frameStats.frames;
+        form_.frameStats.seconds += dt;
 
         checkTour(phaseBefore, siteBefore, dt);
         checkCamera();
@@ -247,6 +246,7 @@ private:
         require(sc.sunFlare.streakAngle >= 0 && sc.sunFlare.streakAngle < 360, "sun streak angle within 0..360");
         require(sc.sunFlare.size >= 93 && sc.sunFlare.size <= 107, "sun flare size within 100 +- 7");
         require(sc.siteFlare.currentSize >= 0 && sc.siteFlare.currentSize <= 40, "site flare size within 0..40");
+        require(sc.sunFlare.currentSize >= 0 && sc.sunFlare.currentSize <= 107, "sun flare radius within 0..107");
     }
 
     void checkTexts() {

@@ -11,28 +11,9 @@ namespace velmora::gl {
 
 namespace {
 
-// True when the globe lies between the eye and the point.
-bool globeCovers(const Scene& s, const Vec3& point) {
-    Vec3 eye = s.camera.position();
-    Vec3 d = point - eye;
-    double len = d.length();
-    if (len <= 0) return false;
-    Vec3 dir = d * (1.0 / len);
-    double b = eye.dot(dir);
-    double c = eye.dot(eye) - 0.25;
-    double disc = b * b - c;
-    if (disc < 0) return false;
-    double t = -b - std::sqrt(disc);
-    return t > 0 && t < len;
-}
-
-// Whether the flare can be drawn at all this frame: in view, and either clear of the globe or
-// still fading out.
-bool flareMayShow(const Scene& s, const LensFlare& f, const Vec3& world) {
-    if (!f.visible) return false;
-    Scene::Projected p = s.project(world);
-    bool inView = p.w > 0 && p.x >= 0 && p.x < s.viewWidth && p.y >= 0 && p.y < s.viewHeight;
-    return inView && (f.currentSize > 0 || (f.autoZTest ? !globeCovers(s, world) : f.flareIsNotOccluded));
+// Whether the flare is drawn this frame: visible, on screen, with a radius.
+bool flareDrawn(const Scene& s, const LensFlare& f, const Vec3& world) {
+    return f.visible && f.currentSize > 0 && s.onScreen(s.project(world));
 }
 
 // The rays of a flare from a generator, at unit radius.
@@ -104,17 +85,10 @@ unsigned Flares::rayQuad() {
     return rayQuadList_;
 }
 
-void Flares::draw(const Scene& s, LensFlare& f, const Vec3& world, double dt, bool useRayTexture) {
-    Scene::Projected p = s.project(world);
-    bool inView = p.w > 0 && p.x >= 0 && p.x < s.viewWidth && p.y >= 0 && p.y < s.viewHeight;
-    if (f.autoZTest) f.flareIsNotOccluded = inView && !globeCovers(s, world);
-    bool show = inView && f.flareIsNotOccluded;
-    double step = 10 * f.size * std::max(0.0, dt);
-    if (!f.dynamic) f.currentSize = show ? f.size : 0;
-    else if (show) f.currentSize = std::min(f.currentSize + step, f.size);
-    else f.currentSize = std::max(f.currentSize - step, 0.0);
-    double r = f.currentSize;
-    if (r <= 0 || !inView) return;
+void Flares::draw(const Scene& s, const LensFlare& f, const Vec3& world, bool useRayTexture) {
+    const Scene::Projected p = s.project(world);
+    const double r = f.currentSize;
+    if (!(r > 0) || !s.onScreen(p)) return;
 
     pushPixelSpace(s);
     glTranslated(p.x, p.y, 0);
@@ -155,7 +129,7 @@ void Flares::draw(const Scene& s, LensFlare& f, const Vec3& world, double dt, bo
     popPixelSpace();
 }
 
-void Flares::prepareSunPicture(Scene& s, bool firstFrame) {
+void Flares::prepareSunPicture(const Scene& s, bool firstFrame) {
     if (rayTexture_) return;
     if (!rayPictureDue_) {
         int side = 256;
@@ -171,8 +145,8 @@ void Flares::prepareSunPicture(Scene& s, bool firstFrame) {
         for (int i = 0; i < rayCount_; ++i) rng.next();
     }
     // Drawing the picture is a good part of start-up: the first frame goes without it unless
-    // the sun's flare shows in that very frame.
-    if (firstFrame && !flareMayShow(s, s.sunFlare, s.light.flarePosition)) return;
+    // the sun's flare is drawn in that very frame.
+    if (firstFrame && !flareDrawn(s, s.sunFlare, s.light.flarePosition)) return;
     const int side = rayTextureSide_;
     glViewport(0, 0, side, side);
     glClearColor(0, 0, 0, 1);

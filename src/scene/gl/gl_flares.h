@@ -12,9 +12,9 @@ namespace velmora::gl {
 class Flares {
 public:
     // Builds the sun's ray picture the first time (see GlRenderer::prepareSunFlare).
-    void prepareSunPicture(Scene& s, bool firstFrame);
-    // Moves the flare's drawn radius and draws it at its projected place.
-    void draw(const Scene& s, LensFlare& f, const Vec3& world, double dt, bool useRayTexture);
+    void prepareSunPicture(const Scene& s, bool firstFrame);
+    // Draws the flare at its projected place with the radius the show's step gave it.
+    void draw(const Scene& s, const LensFlare& f, const Vec3& world, bool useRayTexture);
     void destroy();
 
 private:

@@ -72,7 +72,7 @@ struct GlRenderer::Impl {
         if (s.globeVisible) globe.draw(s);
     }
 
-    void render(Scene& s, double dt) {
+    void render(const Scene& s) {
         globe.build();
         glViewport(0, 0, s.viewWidth, s.viewHeight);
         glDepthMask(GL_TRUE);
@@ -88,15 +88,12 @@ struct GlRenderer::Impl {
             drawScene3d(s);
             backdrop.keepIfStill(s, contentGeneration);
         }
-        if (s.siteFlareExists && s.siteFlare.visible)
-            flares.draw(s, s.siteFlare, s.siteFlareWorldPosition(), dt, false);
-        if (s.sunFlare.visible) flares.draw(s, s.sunFlare, s.light.flarePosition, dt, true);
+        if (s.siteFlareExists && s.siteFlare.visible) flares.draw(s, s.siteFlare, s.siteFlareWorldPosition(), false);
+        if (s.sunFlare.visible) flares.draw(s, s.sunFlare, s.light.flarePosition, true);
         hud.drawTexts(s);
         hud.drawSprites(s);
         hud.drawOverlay(s);
         glDepthMask(GL_TRUE);
-        ++s.framesSinceReset;
-        s.secondsSinceReset += dt;
         ++framesRendered;
     }
 };
@@ -108,9 +105,9 @@ GlRenderer::~GlRenderer() = default;
 
 const GlCaps& GlRenderer::caps() const { return impl_->driver.caps; }
 
-void GlRenderer::prepareSunFlare(Scene& scene) { impl_->flares.prepareSunPicture(scene, impl_->framesRendered == 0); }
+void GlRenderer::prepareSunFlare(const Scene& scene) { impl_->flares.prepareSunPicture(scene, impl_->framesRendered == 0); }
 
-void GlRenderer::render(Scene& scene, double frameSeconds) { impl_->render(scene, frameSeconds); }
+void GlRenderer::render(const Scene& scene) { impl_->render(scene); }
 
 void GlRenderer::adoptPicture(MaterialRef ref, TexturePixels pixels) { impl_->textures.adopt(ref, std::move(pixels)); }
 

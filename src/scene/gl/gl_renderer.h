@@ -21,10 +21,10 @@ public:
     const GlCaps& caps() const;
     // Builds the sun flare's ray picture the first time (with the process generator as it is
     // then). Before the first frame it only takes the generator's state, unless the sun's flare
-    // shows in that frame; the picture is drawn at the next call, from that state.
-    void prepareSunFlare(Scene& scene);
-    // Renders one frame; frameSeconds moves the flares' drawn radius.
-    void render(Scene& scene, double frameSeconds);
+    // is drawn in that frame; the picture is drawn at the next call, from that state.
+    void prepareSunFlare(const Scene& scene);
+    // Renders one frame of the scene as the show's step left it; keeps only its own caches.
+    void render(const Scene& scene);
     // A picture decoded ahead of its first draw (decodeMaterialPicture); uploaded when first
     // drawn instead of decoding it then. Ignored once the material has been drawn.
     void adoptPicture(MaterialRef ref, TexturePixels pixels);
