@@ -683,9 +683,9 @@ class Installer(Saver):
                                  "the program's own version")
                 self.assertEqual(entry["DisplayIcon"].lower(), r"c:\windows\system32\velmora3d.scr,0")
                 self.assertEqual(entry["UninstallString"], r'"C:\Program Files\Velmora 3D\Uninstall.exe"')
-                size_kb = int(entry["EstimatedSize"], 16)
-                self.assertTrue(os.path.getsize(SCR) // 1024 <= size_kb <= os.path.getsize(SCR) // 1024 + 512,
-                                size_kb)
+                uninstaller = self.drive_c("Program Files", "Velmora 3D", "Uninstall.exe")
+                size_kb = (os.path.getsize(SCR) + os.path.getsize(uninstaller)) // 1024
+                self.assertAlmostEqual(int(entry["EstimatedSize"], 16), size_kb, delta=2, msg="size in KB")
                 saver_value = (self.values(desktop) or {}).get("SCRNSAVE.EXE")
                 if current:
                     self.assertEqual(saver_value.lower(), r"c:\windows\system32\velmora3d.scr")
