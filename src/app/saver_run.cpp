@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "app/show_app.h"
@@ -234,13 +235,17 @@ int runLive(const AppOptions& o, SaverSystem& sys, const std::string& campaignUr
     loop.stopRequested = [&] {
         return platform.closeRequested || platform.quitRequested || sys.terminationRequested() || traceFailed;
     };
+    // A frame whose picture is the one on screen is neither drawn nor swapped, unless the
+    // window system lost that picture.
+    bool exposed = true;
+    loop.events.exposed = [&] { exposed = true; };
     bool reported = false;
     loop.frame = [&](const FrameTick& tick) {
         try {
             app.step(tick.deltaTime, tick.newTime);
             // The trace was asked for: a run that cannot write it ends and says why.
             traceFailed = !trace.flush();
-            app.render();
+            if (!app.render(std::exchange(exposed, false))) return false;
             win->swapBuffers();
             return true;
         } catch (const std::exception& e) {

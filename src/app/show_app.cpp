@@ -133,10 +133,16 @@ void ShowApp::step(double deltaTime, double newTime) {
     if (trace_) writeTrace(deltaTime, newTime);
 }
 
-void ShowApp::render() {
+bool ShowApp::render(bool force) {
+    ++form_.frameStats.frames;
+    key_.clear();
+    key_.add(form_.scene);
+    if (drawn_ && !force && key_ == drawnKey_) return false;
     if (!form_.state.PreviewMode) renderer_->prepareSunFlare(form_.scene);
     renderer_->render(form_.scene);
-    ++form_.frameStats.frames;
+    std::swap(key_, drawnKey_);  // both keep their buffers: no allocation per frame
+    drawn_ = true;
+    return true;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "app/wall_clock.h"
 #include "content/startup.h"
+#include "scene/frame_key.h"
 #include "scene/gl/gl_renderer.h"
 #include "show/show_state.h"
 
@@ -45,7 +46,10 @@ public:
                 StartupPrefetch* prefetch = nullptr);
     void resize(int formWidth, int width, int height);
     void step(double deltaTime, double newTime);
-    void render();
+    // Draws the frame unless its picture would be the one drawn last; force draws it anyway
+    // (the window lost its picture, or the caller reads the pixels back). True when it drew.
+    // Either way the frame counts in the frame rate: the picture on screen is this frame's.
+    bool render(bool force = true);
 
     // One JSON object per frame step; nullptr switches tracing off.
     void setTrace(std::FILE* trace) { trace_ = trace; }
@@ -60,6 +64,8 @@ private:
     WallClock& clock_;
     MainForm form_;
     std::unique_ptr<GlRenderer> renderer_;
+    FrameKey key_, drawnKey_;  // this frame's picture, and the last one drawn
+    bool drawn_ = false;
     std::FILE* trace_ = nullptr;
     long frame_ = 0;
     std::string caption_;

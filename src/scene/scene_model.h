@@ -152,9 +152,21 @@ struct Scene {
     Vec3 markerWorldPosition(int site) const;
     Vec3 siteFlareWorldPosition() const;
 
+    // A flare at a world point is drawn: visible, with a radius, its point in the view.
+    bool flareDrawn(const LensFlare& f, const Vec3& world) const {
+        return f.visible && f.currentSize > 0 && onScreen(project(world));
+    }
+    bool sunFlareDrawn() const { return flareDrawn(sunFlare, light.flarePosition); }
+    bool siteFlareDrawn() const { return siteFlareExists && flareDrawn(siteFlare, siteFlareWorldPosition()); }
+
     HudText* findText(const std::string& name);
     HudSprite* findSprite(const std::string& name);
 };
+
+// Whether the renderer draws a HUD element at all: one that it leaves out shows nothing of what
+// it holds, so the frame key leaves that out too.
+inline bool isDrawn(const HudText& t) { return t.visible && t.font && !t.text.empty() && t.modulate.a > 0; }
+inline bool isDrawn(const HudSprite& s) { return s.visible && s.width > 0 && s.height > 0; }
 
 // Sets the globe's turn through the angle normalisation of the scene layer: -195 reads back 165.
 void setTurnAngle(Scene& scene, double degrees);

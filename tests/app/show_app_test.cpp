@@ -2,7 +2,9 @@
 // thread must give the very show that start-up gives without it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 
@@ -110,7 +112,7 @@ TEST(ShowApp, FramesBetweenTheShowsEventsAllocateNothing) {
         ++frame;
         clock.setElapsed(frame / 60.0);
         app.step(1.0 / 60, frame / 60.0);
-        app.render();
+        app.render(false);  // as the live run does: the frame key is taken every frame
     };
     // One visit first: orbit, arrival and callout bring every drawing state of a visit, and
     // the driver compiles their shaders (with C++ allocations of its own).
@@ -134,6 +136,43 @@ TEST(ShowApp, FramesBetweenTheShowsEventsAllocateNothing) {
         EXPECT_EQ(gNews.load(), 0) << "second " << second << " of the checked run, phase " << phase;
     }
     EXPECT_GE(checked, 6) << "enough steady seconds to judge";
+}
+
+TEST(ShowApp, AFrameLeftUndrawnWouldHaveDrawnThePictureOnScreen) {
+    constexpr int kSmallW = 160, kSmallH = 90;
+    std::string error;
+    auto ctx = EglOffscreen::create(kSmallW, kSmallH, error);
+    if (!ctx) GTEST_SKIP() << error;
+    processRandom().state = 0;
+    SimulatedWallClock clock(1710936000);
+    ShowApp app(clock, &EglOffscreen::glProc, "");
+    app.create(false, Settings{}, "https://velmora.example/");
+    app.resize(kSmallW, kSmallW, kSmallH);
+    // Orbit, arrival, callout and rest at the first site, with the flare's pulse and the clock.
+    std::vector<unsigned char> onScreen, redrawn;
+    int skipped = 0;
+    for (int frame = 1; frame <= 14 * 30; ++frame) {
+        clock.setElapsed(frame / 30.0);
+        app.step(1.0 / 30, frame / 30.0);
+        const int counted = app.form().frameStats.frames;
+        const bool drawn = app.render(false);
+        EXPECT_EQ(app.form().frameStats.frames, counted + 1) << "every frame counts in the frame rate, drawn or not";
+        if (drawn) {
+            ctx->readPixels(onScreen);
+        } else {
+            ++skipped;
+            ASSERT_TRUE(app.render(true));
+            ctx->readPixels(redrawn);
+            // Drawn again, the sky and globe may come from the renderer's kept copy of them,
+            // which rounds a few pixels of the globe one step away from a direct draw.
+            ASSERT_EQ(redrawn.size(), onScreen.size());
+            int largest = 0;
+            for (std::size_t i = 0; i < redrawn.size(); ++i)
+                largest = std::max(largest, std::abs(redrawn[i] - onScreen[i]));
+            ASSERT_LE(largest, 1) << "frame " << frame << " was left out but draws another picture";
+        }
+    }
+    EXPECT_GT(skipped, 30) << "the still moments of a visit are not drawn again";
 }
 
 }  // namespace velmora

@@ -11,11 +11,6 @@ namespace velmora::gl {
 
 namespace {
 
-// Whether the flare is drawn this frame: visible, on screen, with a radius.
-bool flareDrawn(const Scene& s, const LensFlare& f, const Vec3& world) {
-    return f.visible && f.currentSize > 0 && s.onScreen(s.project(world));
-}
-
 // The rays of a flare from a generator, at unit radius.
 void emitRays(ProcessRandom& rng, int n) {
     glBegin(GL_LINES);
@@ -146,7 +141,7 @@ void Flares::prepareSunPicture(const Scene& s, bool firstFrame) {
     }
     // Drawing the picture is a good part of start-up: the first frame goes without it unless
     // the sun's flare is drawn in that very frame.
-    if (firstFrame && !flareDrawn(s, s.sunFlare, s.light.flarePosition)) return;
+    if (firstFrame && !s.sunFlareDrawn()) return;
     const int side = rayTextureSide_;
     glViewport(0, 0, side, side);
     glClearColor(0, 0, 0, 1);

@@ -77,7 +77,7 @@ void Hud::drawTexts(const Scene& s) {
     if (textBatches_.size() < s.texts.size()) textBatches_.resize(s.texts.size());
     for (std::size_t i = 0; i < s.texts.size(); ++i) {
         const HudText& t = s.texts[i];
-        if (!t.visible || !t.font || t.text.empty() || t.modulate.a <= 0) continue;
+        if (!isDrawn(t)) continue;
         float us = 1, vs = 1;
         GLuint tex = fontTexture(*t.font, us, vs);
         if (!tex) continue;
@@ -99,7 +99,7 @@ void Hud::drawTexts(const Scene& s) {
 void Hud::drawSprites(const Scene& s) {
     beginPixels(s, true);
     for (const HudSprite& sp : s.sprites) {
-        if (!sp.visible || sp.width <= 0 || sp.height <= 0) continue;
+        if (!isDrawn(sp)) continue;
         const auto& lib = materialLibrary(sp.material.library);
         bool known = sp.material.index >= 0 && sp.material.index < static_cast<int>(lib.size());
         MaterialDef m = known ? lib[static_cast<std::size_t>(sp.material.index)] : MaterialDef{};

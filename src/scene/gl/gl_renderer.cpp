@@ -88,8 +88,8 @@ struct GlRenderer::Impl {
             drawScene3d(s);
             backdrop.keepIfStill(s, contentGeneration);
         }
-        if (s.siteFlareExists && s.siteFlare.visible) flares.draw(s, s.siteFlare, s.siteFlareWorldPosition(), false);
-        if (s.sunFlare.visible) flares.draw(s, s.sunFlare, s.light.flarePosition, true);
+        if (s.siteFlareDrawn()) flares.draw(s, s.siteFlare, s.siteFlareWorldPosition(), false);
+        if (s.sunFlareDrawn()) flares.draw(s, s.sunFlare, s.light.flarePosition, true);
         hud.drawTexts(s);
         hud.drawSprites(s);
         hud.drawOverlay(s);
