@@ -153,6 +153,8 @@ const char* usageText(OptionSet set) {
            "  --root        draw into the window named by $XSCREENSAVER_WINDOW\n"
            "  --window-id ID   draw into the given X window (decimal or 0x-hex)\n"
            "  --window      a 1280x720 window of its own\n"
+           "  --wallpaper   the desktop's wallpaper on every monitor (Wayland layer shell), until SIGTERM\n"
+           "  --platform x11|wayland   the window system (default: Wayland where WAYLAND_DISPLAY answers)\n"
            "  --fps         show the frame rate (with a number after it: the --record rate)\n"
            "  --seconds-per-site N   seconds at each site (overrides the settings file)\n"
            "  --camera-speed N       orbit speed factor (overrides the settings file)\n"
@@ -257,6 +259,18 @@ std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, 
             o.hostWindow = static_cast<std::uint64_t>(*id);
         } else if (a == "--window") {
             o.host = AppOptions::Host::TestWindow;
+        } else if (a == "--wallpaper") {
+            o.host = AppOptions::Host::Wallpaper;
+        } else if (a == "--platform") {
+            if (!value(v)) return std::nullopt;
+            if (v == "x11") {
+                o.platform = AppOptions::Platform::X11;
+            } else if (v == "wayland") {
+                o.platform = AppOptions::Platform::Wayland;
+            } else {
+                error = "--platform wants x11 or wayland, not \"" + v + "\"";
+                return std::nullopt;
+            }
         } else if (a == "--seconds-per-site" || a == "--camera-speed") {
             if (!value()) return std::nullopt;
             // Positive and small enough that four times the speed stays a 32-bit number.

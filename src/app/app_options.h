@@ -22,7 +22,8 @@ struct AppOptions {
 
     // Hosted mode, the screen-saver managers' convention: draw into a given window (or a test
     // window of our own) with no lock, no input watch and no cursor hiding.
-    enum class Host { None, Root, WindowId, TestWindow } host = Host::None;
+    // --wallpaper: behind every window on every monitor, until a termination signal.
+    enum class Host { None, Root, WindowId, TestWindow, Wallpaper } host = Host::None;
     std::uint64_t hostWindow = 0;
     bool showFps = false;                        // frame-rate text on, whatever the INI says
     std::optional<std::int32_t> secondsPerSite;  // overrides the INI for this run
@@ -32,6 +33,8 @@ struct AppOptions {
     std::optional<double> maxFps;
     bool noFlash = false;
     std::vector<std::string> saverArgs;
+    // The window system on Linux: Wayland where WAYLAND_DISPLAY answers, else X11, unless forced.
+    enum class Platform { Auto, X11, Wayland } platform = Platform::Auto;
 };
 
 // Which options a program takes. The Windows program knows only those that mean something

@@ -28,6 +28,6 @@ int main(int argc, char** argv) {
         std::fputs(usageText(), stdout);
         return 0;
     }
-    linux_desktop::LinuxSystem system;
+    linux_desktop::LinuxSystem system(opts->platform);
     return runSaver(*opts, system, VELMORA_CAMPAIGN_URL);
 }

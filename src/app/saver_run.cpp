@@ -180,7 +180,12 @@ int runLive(const AppOptions& o, SaverSystem& sys, const std::string& campaignUr
     bool dialogFailed = false;
     if (hosted) {
         // The manager owns input, locking and the cursor; we only draw into its window.
-        if (!testWindow && !win->embedInto(static_cast<std::int64_t>(o.hostWindow))) {
+        if (o.host == AppOptions::Host::Wallpaper) {
+            if (!win->makeWallpaper()) {
+                sys.reportError("--wallpaper needs a Wayland compositor that offers the layer shell");
+                return 1;
+            }
+        } else if (!testWindow && !win->embedInto(static_cast<std::int64_t>(o.hostWindow))) {
             char text[64];
             std::snprintf(text, sizeof text, "window 0x%llx does not exist",
                           static_cast<unsigned long long>(o.hostWindow));

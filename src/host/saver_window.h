@@ -42,6 +42,9 @@ public:
     virtual bool embedInto(std::int64_t parent) = 0;
     // Borderless, above every other window, over the whole screen.
     virtual void makeFullScreenTopMost() = 0;
+    // Behind every other window on every monitor, as the desktop's wallpaper; false where the
+    // window system has no such place for a program.
+    virtual bool makeWallpaper() { return false; }
     virtual void show() = 0;
     virtual void hideCursor(bool hide) = 0;
     // The pointer in screen pixels; the last known position while it cannot be read.

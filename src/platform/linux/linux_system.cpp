@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "core/embedded_assets.h"
@@ -14,6 +15,7 @@
 #include "platform/posix/file_registry.h"
 #include "platform/posix/instance_lock.h"
 #include "platform/posix/posix_paths.h"
+#include "platform/wayland/wayland_window.h"
 #include "platform/x11/x11_window.h"
 #include "settings/get_ini.h"
 #include "settings/screen_saver_password.h"
@@ -65,9 +67,11 @@ struct LinuxSystem::Impl {
     // Kept for the close attempts, which read one value each: the file is parsed again only
     // when it changes.
     posix::FileRegistry registry;
+    AppOptions::Platform platform = AppOptions::Platform::Auto;
 };
 
-LinuxSystem::LinuxSystem() : impl_(std::make_unique<Impl>()) {
+LinuxSystem::LinuxSystem(AppOptions::Platform platform) : impl_(std::make_unique<Impl>()) {
+    impl_->platform = platform;
     struct sigaction sa {};
     sa.sa_handler = onTerminate;
     sigaction(SIGTERM, &sa, nullptr);
@@ -80,8 +84,28 @@ LinuxSystem::~LinuxSystem() = default;
 
 std::unique_ptr<SaverWindow> LinuxSystem::createWindow(int width, int height, const std::string& title,
                                                        std::string& error) {
+    using Platform = AppOptions::Platform;
+    const Platform platform = impl_->platform;
+    const char* waylandName = std::getenv("WAYLAND_DISPLAY");
+    const bool waylandSet = (waylandName && *waylandName) || std::getenv("WAYLAND_SOCKET");
+    std::string waylandError = "WAYLAND_DISPLAY is not set";
+    if (platform == Platform::Wayland || (platform == Platform::Auto && waylandSet)) {
+        auto win = wayland::WaylandWindow::open(nullptr, width, height, title, waylandError);
+        if (win) return win;
+        if (platform == Platform::Wayland) {
+            error = waylandError;
+            return nullptr;
+        }
+    }
     auto win = x11::X11Window::open(error);
-    if (!win || !win->create(width, height, error)) return nullptr;
+    if (!win || !win->create(width, height, error)) {
+        if (platform == Platform::Auto) {
+            const char* x = std::getenv("DISPLAY");
+            error = "no Wayland compositor (" + waylandError + ") and no X display (" +
+                    (x && *x ? error : std::string("DISPLAY is not set")) + ")";
+        }
+        return nullptr;
+    }
     win->setTitle(title);
     return win;
 }

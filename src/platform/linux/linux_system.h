@@ -1,16 +1,18 @@
 #pragma once
 #include <memory>
 
+#include "app/app_options.h"
 #include "app/saver_system.h"
 
 namespace velmora::linux_desktop {
 
-// The operating-system side of a run on Linux: an X11 window, EGL offscreen recordings, the
-// registry and settings as files, a per-user lock, the GTK settings dialog.
+// The operating-system side of a run on Linux: a Wayland or X11 window, EGL offscreen
+// recordings, the registry and settings as files, a per-user lock, the GTK settings dialog.
 class LinuxSystem final : public SaverSystem {
 public:
-    // Installs the SIGTERM and SIGINT handlers that end a run at its next turn.
-    LinuxSystem();
+    // Installs the SIGTERM and SIGINT handlers that end a run at its next turn. The window
+    // system is Wayland where WAYLAND_DISPLAY is set and answers, else X11, unless forced.
+    explicit LinuxSystem(AppOptions::Platform platform = AppOptions::Platform::Auto);
     ~LinuxSystem() override;
 
     std::unique_ptr<SaverWindow> createWindow(int width, int height, const std::string& title,

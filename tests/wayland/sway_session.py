@@ -1,0 +1,130 @@
+"""A headless sway session for the Wayland tests: an unprivileged user of the test's own (sway
+refuses to run as root), its own runtime folder, and the tools (grim, wtype, swaymsg) run as
+that user."""
+import json
+import os
+import pwd
+import shutil
+import subprocess
+import tempfile
+import time
+
+USER = "velmora-wl"
+
+CONFIG = """\
+output HEADLESS-1 resolution {width}x{height} position 0 0
+default_border none
+focus_follows_mouse no
+"""
+
+
+def ensure_user():
+    try:
+        return pwd.getpwnam(USER)
+    except KeyError:
+        subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", USER],
+                       check=True, capture_output=True)
+        return pwd.getpwnam(USER)
+
+
+class SwaySession:
+    """Starts sway as the test user; everything else runs as that user in the session's
+    environment."""
+
+    def __init__(self, width=640, height=480):
+        self.user = ensure_user()
+        self.root = tempfile.mkdtemp(prefix="velmora-wl-")
+        os.chmod(self.root, 0o755)
+        self.runtime = os.path.join(self.root, "run")
+        os.mkdir(self.runtime, 0o700)
+        self.home = os.path.join(self.root, "home")
+        os.mkdir(self.home, 0o700)
+        for d in (self.runtime, self.home):
+            os.chown(d, self.user.pw_uid, self.user.pw_gid)
+        self.config = os.path.join(self.root, "sway.conf")
+        with open(self.config, "w") as f:
+            f.write(CONFIG.format(width=width, height=height))
+        os.chmod(self.config, 0o644)
+        self.env = {
+            "PATH": "/usr/local/bin:/usr/bin:/bin",
+            "HOME": self.home,
+            "XDG_RUNTIME_DIR": self.runtime,
+            "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
+            "VELMORA_REGISTRY_HKLM": os.path.join(self.home, "hklm"),
+            "VELMORA_REGISTRY_HKCU": os.path.join(self.home, "hkcu"),
+            "LANG": "C.UTF-8",
+        }
+        self.sway = None
+        self.procs = []
+
+    def start(self):
+        env = dict(self.env, WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1")
+        log = open(os.path.join(self.root, "sway.log"), "wb")
+        self.sway = subprocess.Popen(["runuser", "-u", USER, "--", "env", "-i"] +
+                                     ["%s=%s" % kv for kv in env.items()] + ["sway", "-c", self.config],
+                                     stdout=log, stderr=log)
+        end = time.time() + 20
+        while time.time() < end:
+            sockets = [n for n in os.listdir(self.runtime) if n.startswith("wayland-") and not n.endswith(".lock")]
+            ipc = [n for n in os.listdir(self.runtime) if n.startswith("sway-ipc.")]
+            if sockets and ipc:
+                self.env["WAYLAND_DISPLAY"] = sockets[0]
+                self.env["SWAYSOCK"] = os.path.join(self.runtime, ipc[0])
+                if self.run("swaymsg", "-t", "get_version", check=False).returncode == 0:
+                    return
+            if self.sway.poll() is not None:
+                break
+            time.sleep(0.1)
+        raise RuntimeError("sway did not start:\n" + self.log())
+
+    def log(self):
+        with open(os.path.join(self.root, "sway.log"), errors="replace") as f:
+            return f.read()[-4000:]
+
+    def command(self, args, env=None):
+        e = dict(self.env, **(env or {}))
+        return ["runuser", "-u", USER, "--", "env", "-i"] + ["%s=%s" % kv for kv in e.items()] + list(args)
+
+    def run(self, *args, check=True, timeout=20, env=None):
+        return subprocess.run(self.command(args, env), capture_output=True, text=True, check=check, timeout=timeout)
+
+    def spawn(self, *args, env=None):
+        p = subprocess.Popen(self.command(args, env), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.procs.append(p)
+        return p
+
+    def install(self, path):
+        """A copy of a program the test user can run (the build tree may not be readable to it)."""
+        dest = os.path.join(self.root, os.path.basename(path))
+        shutil.copy(path, dest)
+        os.chmod(dest, 0o755)
+        return dest
+
+    def swaymsg(self, *args):
+        return self.run("swaymsg", *args).stdout
+
+    def outputs(self):
+        return json.loads(self.run("swaymsg", "-r", "-t", "get_outputs").stdout)
+
+    def screenshot(self, name, output=None):
+        path = os.path.join(self.home, name)
+        args = ["grim"] + (["-o", output] if output else []) + [path]
+        self.run(*args)
+        return path
+
+    def stop(self):
+        for p in self.procs:
+            if p.poll() is None:
+                p.kill()
+            p.wait()
+            for pipe in (p.stdout, p.stderr):
+                if pipe:
+                    pipe.close()
+        if self.sway and self.sway.poll() is None:
+            self.sway.terminate()
+            try:
+                self.sway.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.sway.kill()
+                self.sway.wait()
+        shutil.rmtree(self.root, ignore_errors=True)
