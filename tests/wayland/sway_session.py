@@ -13,8 +13,10 @@ USER = "velmora-wl"
 
 CONFIG = """\
 output HEADLESS-1 resolution {width}x{height} position 0 0
+output HEADLESS-2 resolution 800x600 position {width} 0
 default_border none
 focus_follows_mouse no
+for_window [app_id="velmora3d"] floating enable, move position 40 40
 """
 
 
@@ -29,9 +31,12 @@ def ensure_user():
 
 class SwaySession:
     """Starts sway as the test user; everything else runs as that user in the session's
-    environment."""
+    environment. Given a parent session, the sway runs nested in it: its outputs are windows of
+    the parent, so closing one of those windows unplugs an output (headless outputs cannot be
+    removed)."""
 
-    def __init__(self, width=640, height=480):
+    def __init__(self, width=640, height=480, parent=None):
+        self.parent = parent
         self.user = ensure_user()
         self.root = tempfile.mkdtemp(prefix="velmora-wl-")
         os.chmod(self.root, 0o755)
@@ -54,19 +59,30 @@ class SwaySession:
             "VELMORA_REGISTRY_HKCU": os.path.join(self.home, "hkcu"),
             "LANG": "C.UTF-8",
         }
+        # The sanitizer build's settings reach the programs under test.
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                self.env[name] = os.environ[name]
         self.sway = None
         self.procs = []
 
     def start(self):
         env = dict(self.env, WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1")
+        if self.parent:
+            # The parent's runtime folder: the nested sway is one of its clients.
+            os.rmdir(self.runtime)
+            self.runtime = self.env["XDG_RUNTIME_DIR"] = self.parent.runtime
+            env = dict(self.env, WLR_BACKENDS="wayland", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1",
+                       WAYLAND_DISPLAY=self.parent.env["WAYLAND_DISPLAY"])
+        before = set(os.listdir(self.runtime))
         log = open(os.path.join(self.root, "sway.log"), "wb")
-        self.sway = subprocess.Popen(["runuser", "-u", USER, "--", "env", "-i"] +
-                                     ["%s=%s" % kv for kv in env.items()] + ["sway", "-c", self.config],
-                                     stdout=log, stderr=log)
+        self.sway = subprocess.Popen(self.command(["sway", "-c", self.config], env), stdout=log, stderr=log)
+        log.close()
         end = time.time() + 20
         while time.time() < end:
-            sockets = [n for n in os.listdir(self.runtime) if n.startswith("wayland-") and not n.endswith(".lock")]
-            ipc = [n for n in os.listdir(self.runtime) if n.startswith("sway-ipc.")]
+            names = set(os.listdir(self.runtime)) - before
+            sockets = [n for n in names if n.startswith("wayland-") and not n.endswith(".lock")]
+            ipc = [n for n in names if n.startswith("sway-ipc.")]
             if sockets and ipc:
                 self.env["WAYLAND_DISPLAY"] = sockets[0]
                 self.env["SWAYSOCK"] = os.path.join(self.runtime, ipc[0])
@@ -82,8 +98,12 @@ class SwaySession:
             return f.read()[-4000:]
 
     def command(self, args, env=None):
+        """The command line that runs args as the test user in the session's environment.
+        setpriv executes in place (runuser would stay as a parent), so the process started is the
+        program itself and signals reach it."""
         e = dict(self.env, **(env or {}))
-        return ["runuser", "-u", USER, "--", "env", "-i"] + ["%s=%s" % kv for kv in e.items()] + list(args)
+        return (["setpriv", "--reuid", str(self.user.pw_uid), "--regid", str(self.user.pw_gid), "--clear-groups",
+                 "env", "-i"] + ["%s=%s" % kv for kv in e.items()] + list(args))
 
     def run(self, *args, check=True, timeout=20, env=None):
         return subprocess.run(self.command(args, env), capture_output=True, text=True, check=check, timeout=timeout)
@@ -92,6 +112,14 @@ class SwaySession:
         p = subprocess.Popen(self.command(args, env), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.procs.append(p)
         return p
+
+    def hold_keyboard(self):
+        """A virtual keyboard that stays: the seat has none without input hardware, and one that
+        comes and goes with each wtype races the client's wl_keyboard for the first keys."""
+        self.spawn("wtype", "-s", "86400000")
+        end = time.time() + 10
+        while time.time() < end and '"keyboard"' not in self.run("swaymsg", "-t", "get_seats").stdout:
+            time.sleep(0.1)
 
     def install(self, path):
         """A copy of a program the test user can run (the build tree may not be readable to it)."""
@@ -110,6 +138,10 @@ class SwaySession:
         path = os.path.join(self.home, name)
         args = ["grim"] + (["-o", output] if output else []) + [path]
         self.run(*args)
+        keep = os.environ.get("VELMORA_SHOT_DIR")  # screenshots kept for a look after the run
+        if keep:
+            os.makedirs(keep, exist_ok=True)
+            shutil.copy(path, os.path.join(keep, name))
         return path
 
     def stop(self):

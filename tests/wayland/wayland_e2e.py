@@ -1,0 +1,244 @@
+"""End-to-end tests of velmora3d as a native Wayland client, on a headless sway started by the
+test (as an unprivileged user of its own), with grim, wtype and swaymsg driving it."""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from saver_testlib import read_png_rgb, stuck_report, wait_exit  # noqa: E402
+from sway_session import SwaySession  # noqa: E402
+
+SAVER = os.environ.get("VELMORA3D")
+VIRTUAL_POINTER = os.environ.get("VELMORA_VIRTUAL_POINTER")
+HAVE_SWAY = all(shutil.which(t) for t in ("sway", "swaymsg", "grim", "wtype")) and os.geteuid() == 0
+
+
+def lum(rows, x, y):
+    r = rows[y]
+    return (r[3 * x] + r[3 * x + 1] + r[3 * x + 2]) // 3
+
+
+def globe_centred(path):
+    """Whether the picture shows the globe in its centre: the column through the centre is
+    globe (never pure black, even on the night side) from the middle up to most of the globe's
+    radius, and the sky (pure black but for stars) lies above its top, with the top edge the
+    same height left and right of the centre column. Returns (ok, why)."""
+    w, h, rows = read_png_rgb(path)
+    cx, cy = w // 2, h // 2
+    # The globe's top on the centre column: the first of eight sky pixels in a row, going up.
+    top, run = None, 0
+    for y in range(cy, -1, -1):
+        run = run + 1 if lum(rows, cx, y) == 0 else 0
+        if run == 8:
+            top = y + 8
+            break
+    if top is None:
+        return False, "no sky above the centre"
+    radius = cy - top
+    if radius < h // 8:
+        return False, "globe too small or not at the centre (top at %d of %d)" % (top, h)
+
+    def top_at(x):
+        for y in range(top - radius // 4, cy):
+            if lum(rows, x, y) > 0 and all(lum(rows, x, y + k) > 0 for k in range(1, 6)):
+                return y
+        return None
+
+    # A circle centred on the picture has its edge at the same height on both sides.
+    off = radius // 2
+    left, right = top_at(cx - off), top_at(cx + off)
+    if left is None or right is None or abs(left - right) > max(4, radius // 20):
+        return False, "edge heights %s and %s at %d px either side of the centre" % (left, right, off)
+    return True, "globe radius %d, top %d" % (radius, top)
+
+
+def mean_lum(rows, x0, y0, x1, y1, step=5):
+    values = [lum(rows, x, y) for x in range(x0, x1, step) for y in range(y0, y1, step)]
+    return sum(values) / len(values)
+
+
+def find_window(tree, app_id):
+    if tree.get("app_id") == app_id and tree.get("visible"):
+        return tree["rect"]
+    for child in tree.get("nodes", []) + tree.get("floating_nodes", []):
+        found = find_window(child, app_id)
+        if found:
+            return found
+    return None
+
+
+@unittest.skipUnless(HAVE_SWAY and SAVER, "needs root (for the test user), sway, grim and wtype")
+class Wayland(unittest.TestCase):
+    """One sway with two headless outputs of different sizes, a keyboard and a pointer."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.sway = SwaySession(1024, 768)
+        cls.sway.start()
+        cls.sway.swaymsg("create_output")  # HEADLESS-2, 800x600 to the right
+        cls.saver = cls.sway.install(SAVER)
+        cls.sway.hold_keyboard()
+        cls.pointer = None
+        if VIRTUAL_POINTER:
+            cls.pointer = subprocess.Popen(cls.sway.command([cls.sway.install(VIRTUAL_POINTER)]),
+                                           stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+            cls.pointer.stdout.readline()
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.pointer:
+            cls.pointer.stdin.close()
+            cls.pointer.wait()
+            cls.pointer.stdout.close()
+        cls.sway.stop()
+
+    def setUp(self):
+        self.procs = []
+        self.nested = None
+
+    def tearDown(self):
+        for p in self.procs:
+            if p.poll() is None:
+                p.kill()
+            p.communicate()
+        if self.nested:
+            self.nested.stop()
+
+    def start(self, *args, session=None):
+        p = (session or self.sway).spawn(self.saver, *args)
+        self.procs.append(p)
+        return p
+
+    def wait_globe(self, output, session=None, seconds=20):
+        end, why = time.time() + seconds, ""
+        while time.time() < end:
+            shot = (session or self.sway).screenshot(output + ".png", output)
+            ok, why = globe_centred(shot)
+            if ok:
+                return shot
+            time.sleep(0.5)
+        self.fail("%s shows no centred globe: %s" % (output, why))
+
+    def assert_still_running(self, p, what):
+        if p.poll() is not None:
+            self.fail("%s ended the saver: %s" % (what, p.communicate()[1].decode(errors="replace")[-2000:]))
+
+    def test_run_mode_covers_each_output_and_a_character_ends_it(self):
+        p = self.start("/s")
+        self.wait_globe("HEADLESS-1")
+        self.wait_globe("HEADLESS-2")
+        again = self.start("/s")
+        self.assertEqual(wait_exit(again, 5), 0, "a second run-mode instance must end at once")
+        for key in ("Shift_L", "Control_L", "Left", "F5"):
+            self.sway.run("wtype", "-k", key)
+            time.sleep(0.6)  # longer than one cursor poll
+            self.assert_still_running(p, key)
+        self.sway.run("wtype", "a")
+        typed = time.time()
+        code = wait_exit(p, 5)
+        if code is None:
+            self.fail("a typed character must end it\n" + stuck_report(p))
+        self.assertEqual(code, 0)
+        self.assertLess(time.time() - typed, 0.5)
+
+    @unittest.skipUnless(VIRTUAL_POINTER, "needs the virtual pointer helper")
+    def test_a_one_pixel_move_ends_it_at_the_next_poll(self):
+        p = self.start("/s")
+        self.wait_globe("HEADLESS-1")
+        time.sleep(0.6)
+        self.assert_still_running(p, "the pointer arriving on the saver's surface")
+        self.sway.swaymsg("seat", "-", "cursor", "move", "1", "0")
+        moved = time.time()
+        code = wait_exit(p, 5)
+        if code is None:
+            self.fail("a one-pixel move must end it at the next poll\n" + stuck_report(p))
+        self.assertEqual(code, 0)
+        self.assertLess(time.time() - moved, 1.0, "the poll runs every 500 ms")
+
+    def test_outputs_unplugged_and_plugged_while_running(self):
+        self.nested = nested = SwaySession(parent=self.sway)
+        nested.start()
+        nested.swaymsg("create_output")
+        p = self.start("/s", session=nested)
+        self.wait_globe("WL-1", nested)
+        self.wait_globe("WL-2", nested)
+        # Closing the nested sway's window in the outer one unplugs that output.
+        self.sway.swaymsg('[title="wlroots - WL-2"]', "kill")
+        end = time.time() + 10
+        while time.time() < end and len(nested.outputs()) != 1:
+            time.sleep(0.1)
+        self.assertEqual([o["name"] for o in nested.outputs()], ["WL-1"])
+        time.sleep(1.0)
+        self.assert_still_running(p, "unplugging an output")
+        self.wait_globe("WL-1", nested)
+        nested.swaymsg("create_output")
+        self.wait_globe("WL-3", nested)
+        self.assert_still_running(p, "plugging an output in")
+        p.terminate()
+        self.assertEqual(wait_exit(p, 5), 0)
+
+    def test_wallpaper_lies_under_windows_and_ends_on_sigterm(self):
+        wall = self.start("--wallpaper")
+        self.wait_globe("HEADLESS-1")
+        self.wait_globe("HEADLESS-2")
+        # No lock and no input watch: a second one runs, and keys end neither.
+        other = self.start("--wallpaper")
+        self.sway.run("wtype", "a")
+        time.sleep(1.0)
+        self.assert_still_running(wall, "a key or a second wallpaper")
+        self.assert_still_running(other, "the first wallpaper's lock")
+        other.terminate()
+        self.assertEqual(wait_exit(other, 5), 0)
+        # The settings dialog, a GTK window on Wayland, floats at (40, 40) on the first output.
+        dialog = self.start("/c")
+        rect, end = None, time.time() + 15
+        while time.time() < end and not rect:
+            rect = find_window(json.loads(self.sway.run("swaymsg", "-t", "get_tree").stdout), "velmora3d")
+            time.sleep(0.2)
+        self.assertIsNotNone(rect, "the settings dialog must show on Wayland")
+        time.sleep(1.0)
+        w, h, rows = read_png_rgb(self.sway.screenshot("wall.png", "HEADLESS-1"))
+        inside = mean_lum(rows, rect["x"] + 20, rect["y"] + 20, rect["x"] + rect["width"] - 20,
+                          rect["y"] + rect["height"] - 20)
+        self.assertGreater(inside, 100, "the dialog must be drawn over the wallpaper")
+        # Beside the dialog the show goes on: the space below it is the show's dark sky, with
+        # the frame counter still moving on the other output.
+        below = mean_lum(rows, 0, min(h - 40, rect["y"] + rect["height"] + 10), 60, h)
+        self.assertLess(below, 40, "the wallpaper must show around the window")
+        self.wait_globe("HEADLESS-2")
+        dialog.kill()
+        started = time.time()
+        wall.terminate()
+        self.assertEqual(wait_exit(wall, 5), 0)
+        self.assertLess(time.time() - started, 3.0)
+
+
+class NoWindowSystem(unittest.TestCase):
+    @unittest.skipUnless(SAVER, "needs the program")
+    def test_messages_and_exit_codes(self):
+        cases = [
+            # (arguments, environment additions, exit code, words in the message)
+            (["/s"], {}, 1, ["no Wayland compositor", "no X display"]),
+            (["/s", "--platform", "wayland"], {"WAYLAND_DISPLAY": "velmora-nowhere"}, 1, ["velmora-nowhere"]),
+            (["/s", "--platform", "x11"], {"WAYLAND_DISPLAY": "velmora-nowhere"}, 1, ["display"]),
+            (["--wallpaper", "--platform", "x11"], {"DISPLAY": os.environ.get("DISPLAY", "")}, 1,
+             ["display"] if not os.environ.get("DISPLAY") else ["layer shell"]),
+            (["/s", "--platform", "mir"], {}, 2, ["--platform wants x11 or wayland"]),
+        ]
+        for args, extra, code, words in cases:
+            with self.subTest(args=args):
+                env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET")}
+                env.update({k: v for k, v in extra.items() if v})
+                env["XDG_RUNTIME_DIR"] = env.get("XDG_RUNTIME_DIR") or "/tmp"
+                r = subprocess.run([SAVER] + args, env=env, capture_output=True, text=True, timeout=30)
+                self.assertEqual(r.returncode, code, r.stderr)
+                for word in words:
+                    self.assertIn(word, r.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -58,6 +58,7 @@ struct WaylandWindow::Impl {
         int pixelWidth = 0, pixelHeight = 0;
         bool presented = false;  // has shown a buffer at its current size
         bool drawn = false;      // drawn since the last swap
+        bool mirrored = false;   // given a copy of another view's frame since the last swap
         bool doomed = false;     // closed by the compositor or its output went: removed at the next turn
     };
 
@@ -66,6 +67,8 @@ struct WaylandWindow::Impl {
     EGLConfig config = nullptr;
     EGLContext context = EGL_NO_CONTEXT;
     PFNEGLCREATEPLATFORMWINDOWSURFACEEXTPROC createWindowSurface = nullptr;
+    using BlitFramebuffer = void (*)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum);
+    BlitFramebuffer blitFramebuffer = nullptr;
     // A role-less surface that is never shown: the context stays current on it while no view is.
     wl_surface* parkSurface = nullptr;
     wl_egl_window* parkWindow = nullptr;
@@ -102,6 +105,7 @@ struct WaylandWindow::Impl {
     void pointerEntered();
     void waitForFrames();
     void cover(View& v);
+    bool mirror(View& from, View& to);
 
     static void layerConfigure(void* data, zwlr_layer_surface_v1* layer, std::uint32_t serial, std::uint32_t w,
                                std::uint32_t h) {
@@ -184,16 +188,18 @@ bool WaylandWindow::Impl::initEgl(std::string& error) {
         error = "no EGL config for an OpenGL window on Wayland";
         return false;
     }
-    // An opaque format: the show's alpha must not let the desktop through.
-    config = configs[0];
-    for (EGLint i = 0; i < n; ++i) {
-        EGLint alpha = 0;
-        eglGetConfigAttrib(egl, configs[i], EGL_ALPHA_SIZE, &alpha);
-        if (alpha == 0) {
-            config = configs[i];
-            break;
-        }
-    }
+    // Eight bits a channel without alpha first: the show's alpha must not let the desktop
+    // through, and deeper formats cost the software rasteriser and the compositor dearly.
+    auto rank = [&](EGLConfig c) {
+        EGLint r = 0, g = 0, b = 0, a = 0;
+        eglGetConfigAttrib(egl, c, EGL_RED_SIZE, &r);
+        eglGetConfigAttrib(egl, c, EGL_GREEN_SIZE, &g);
+        eglGetConfigAttrib(egl, c, EGL_BLUE_SIZE, &b);
+        eglGetConfigAttrib(egl, c, EGL_ALPHA_SIZE, &a);
+        const bool eight = r == 8 && g == 8 && b == 8;
+        return (eight ? 0 : 2) + (a == 0 ? 0 : 1);
+    };
+    config = *std::min_element(configs, configs + n, [&](EGLConfig x, EGLConfig y) { return rank(x) < rank(y); });
     const EGLint ctxAttrs[] = {EGL_CONTEXT_MAJOR_VERSION, 2, EGL_CONTEXT_MINOR_VERSION, 1, EGL_NONE};
     context = eglCreateContext(egl, config, EGL_NO_CONTEXT, ctxAttrs);
     parkSurface = wl_compositor_create_surface(display->compositor);
@@ -203,6 +209,7 @@ bool WaylandWindow::Impl::initEgl(std::string& error) {
         error = "cannot create an OpenGL context on Wayland";
         return false;
     }
+    blitFramebuffer = reinterpret_cast<BlitFramebuffer>(eglGetProcAddress("glBlitFramebuffer"));
     return true;
 }
 
@@ -427,6 +434,22 @@ void WaylandWindow::Impl::cover(View& v) {
     glPopAttrib();
 }
 
+bool WaylandWindow::Impl::mirror(View& from, View& to) {
+    if (!blitFramebuffer || !eglMakeCurrent(egl, to.eglSurface, from.eglSurface, context)) return false;
+    current = nullptr;  // draw and read surfaces differ until the next makeCurrent
+    // The whole frame, scaled to fit and centred, so the globe stays in the middle.
+    const double k = std::min(static_cast<double>(to.pixelWidth) / from.pixelWidth,
+                              static_cast<double>(to.pixelHeight) / from.pixelHeight);
+    const int w = static_cast<int>(from.pixelWidth * k), h = static_cast<int>(from.pixelHeight * k);
+    const int x = (to.pixelWidth - w) / 2, y = (to.pixelHeight - h) / 2;
+    cover(to);
+    glPushAttrib(GL_SCISSOR_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    blitFramebuffer(0, 0, from.pixelWidth, from.pixelHeight, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glPopAttrib();
+    return true;
+}
+
 WaylandWindow::WaylandWindow() : impl_(std::make_unique<Impl>()) {}
 
 WaylandWindow::~WaylandWindow() = default;
@@ -517,20 +540,31 @@ void WaylandWindow::swapBuffers() {
     // compositor showing the last one.
     if (m.swapInterval > 0) m.waitForFrames();
     m.reap();
-    if (!m.anyBegun && m.current) m.current->drawn = true;
+    // A run that draws one view draws into the current surface; the other outputs then show a
+    // copy of that frame rather than nothing.
+    Impl::View* source = nullptr;
+    if (!m.anyBegun && m.current) {
+        m.current->drawn = true;
+        source = m.current;
+    }
     m.anyBegun = false;
     auto live = m.liveViews();
+    if (source)
+        for (Impl::View* v : live)
+            if (!v->drawn) v->mirrored = m.mirror(*source, *v);
     for (Impl::View* v : live) {
-        if (!v->drawn && v->presented) continue;
+        const bool fresh = v->drawn || v->mirrored;
+        if (!fresh && v->presented) continue;
         m.makeCurrent(v);
-        if (!v->drawn) m.cover(*v);
-        if (m.swapInterval > 0 && v->drawn && !v->frameCallback) {
+        if (!fresh) m.cover(*v);
+        if (m.swapInterval > 0 && fresh && !v->frameCallback) {
             v->frameCallback = wl_surface_frame(v->surface);
             wl_callback_add_listener(v->frameCallback, &Impl::frameListener, v);
         }
         eglSwapBuffers(m.egl, v->eglSurface);
         v->presented = true;
         v->drawn = false;
+        v->mirrored = false;
     }
     if (!live.empty()) m.makeCurrent(live.front());
 }
