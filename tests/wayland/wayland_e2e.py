@@ -186,7 +186,12 @@ class Wayland(unittest.TestCase):
         self.wait_globe("HEADLESS-1")
         self.wait_globe("HEADLESS-2")
         # No lock and no input watch: a second one runs, and keys end neither.
-        other = self.start("--wallpaper")
+        trace = os.path.join(self.sway.home, "other.jsonl")
+        other = self.start("--wallpaper", "--trace", trace)
+        end = time.time() + 20
+        while time.time() < end and not (os.path.exists(trace) and os.path.getsize(trace)):
+            time.sleep(0.2)
+        self.assertTrue(os.path.getsize(trace), "the second wallpaper must run its show")
         self.sway.run("wtype", "a")
         time.sleep(1.0)
         self.assert_still_running(wall, "a key or a second wallpaper")

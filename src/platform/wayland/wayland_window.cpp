@@ -98,6 +98,8 @@ struct WaylandWindow::Impl {
     void configure(View& v, int width, int height);
     void updateSize(View& v);
     void makeCurrent(View* v);
+    // A run that does not pick a view draws into the current surface: the first output's.
+    void currentToPrimary();
     std::vector<View*> liveViews() const;
     View* viewOf(wl_surface* surface) const;
     void outputChanged(Output& o);
@@ -286,11 +288,7 @@ void WaylandWindow::Impl::reap() {
             ++it;
         }
     }
-    // The run draws into the current surface when it does not pick a view.
-    if (!current) {
-        auto live = liveViews();
-        if (!live.empty()) makeCurrent(live.front());
-    }
+    currentToPrimary();
 }
 
 void WaylandWindow::Impl::configure(View& v, int width, int height) {
@@ -350,10 +348,15 @@ void WaylandWindow::Impl::updateSize(View& v) {
     }
     // We pace on the compositor's frame callbacks ourselves: a blocking swap on a surface the
     // compositor hides would stop the loop, and with it input and signals.
-    View* was = current;
     makeCurrent(&v);
     eglSwapInterval(egl, 0);
-    makeCurrent(was ? was : &v);
+    makeCurrent(nullptr);
+    currentToPrimary();
+}
+
+void WaylandWindow::Impl::currentToPrimary() {
+    auto live = liveViews();
+    if (!live.empty()) makeCurrent(live.front());
 }
 
 void WaylandWindow::Impl::makeCurrent(View* v) {
@@ -566,7 +569,7 @@ void WaylandWindow::swapBuffers() {
         v->drawn = false;
         v->mirrored = false;
     }
-    if (!live.empty()) m.makeCurrent(live.front());
+    m.currentToPrimary();
 }
 
 void WaylandWindow::setSwapInterval(int interval) { impl_->swapInterval = std::max(0, interval); }
