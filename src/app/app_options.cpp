@@ -262,15 +262,13 @@ std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, 
         } else if (a == "--wallpaper") {
             o.host = AppOptions::Host::Wallpaper;
         } else if (a == "--platform") {
-            if (!value(v)) return std::nullopt;
-            if (v == "x11") {
+            if (!value()) return std::nullopt;
+            if (v == "x11")
                 o.platform = AppOptions::Platform::X11;
-            } else if (v == "wayland") {
+            else if (v == "wayland")
                 o.platform = AppOptions::Platform::Wayland;
-            } else {
-                error = "--platform wants x11 or wayland, not \"" + v + "\"";
-                return std::nullopt;
-            }
+            else
+                return bad("x11 or wayland");
         } else if (a == "--seconds-per-site" || a == "--camera-speed") {
             if (!value()) return std::nullopt;
             // Positive and small enough that four times the speed stays a 32-bit number.

@@ -204,6 +204,36 @@ TEST(AppOptions, PosixRejectsUnknownOptions) {
     EXPECT_EQ(o->hostWindow, 42u);
 }
 
+// The window system and the wallpaper host on Linux.
+TEST(AppOptions, PlatformIsX11OrWaylandAndWallpaperIsAHost) {
+    using P = AppOptions::Platform;
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        P platform;
+    } cases[] = {
+        {{"/s"}, true, P::Auto},
+        {{"/s", "--platform", "x11"}, true, P::X11},
+        {{"--platform", "wayland", "/s"}, true, P::Wayland},
+        {{"/s", "--platform", "Wayland"}, false, P::Auto},
+        {{"/s", "--platform", ""}, false, P::Auto},
+        {{"/s", "--platform"}, false, P::Auto},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto o = parseAppOptions(c.args, error);
+        ASSERT_EQ(o.has_value(), c.ok) << c.args.back() << ": " << error;
+        if (o) {
+            EXPECT_EQ(o->platform, c.platform);
+            EXPECT_EQ(o->saverArgs, std::vector<std::string>{"/s"});
+        }
+    }
+    auto o = parse({"--wallpaper"});
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->host, AppOptions::Host::Wallpaper);
+    EXPECT_TRUE(o->saverArgs.empty());
+}
+
 // The frame-rate cap: unset (the display's rate when swaps do not wait for it), 0 for none, or
 // a plain rate.
 TEST(AppOptions, MaxFpsIsUnsetZeroOrAPlainRate) {

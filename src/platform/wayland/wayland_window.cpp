@@ -530,8 +530,10 @@ bool WaylandWindow::pumpEvents(const WindowEvents& ev) {
     if (m.closeRequested && ev.closeRequested) ev.closeRequested();
     m.closeRequested = false;
     if (m.viewsChanged) {
+        // A new or resized surface has no picture until the next frame is drawn.
         m.viewsChanged = false;
         if (ev.resized) ev.resized(width(), height());
+        if (ev.exposed) ev.exposed();
     }
     return true;
 }
