@@ -1,5 +1,7 @@
 #include "scene/frame_key.h"
 
+#include <cstring>
+
 namespace velmora {
 
 void FrameKey::put(const std::string& s) {
@@ -29,7 +31,13 @@ void FrameKey::put(const SkyBand& band) {
 
 void FrameKey::put(const Star& s) {
     const auto& [rightAscension, declination, magnitude, r, g, b] = s;
-    putAll(rightAscension, declination, magnitude, r, g, b);
+    // One copy per star: the sky holds thousands of them, keyed every frame.
+    unsigned char record[3 * sizeof(float) + 3];
+    std::memcpy(record, &rightAscension, sizeof(float));
+    std::memcpy(record + sizeof(float), &declination, sizeof(float));
+    std::memcpy(record + 2 * sizeof(float), &magnitude, sizeof(float));
+    record[3 * sizeof(float)] = r, record[3 * sizeof(float) + 1] = g, record[3 * sizeof(float) + 2] = b;
+    raw(record, sizeof record);
 }
 
 void FrameKey::putFlare(const LensFlare& f, bool drawn) {

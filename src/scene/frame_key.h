@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,7 +20,7 @@ namespace velmora {
 // same tests the renderer makes.
 class FrameKey {
 public:
-    void clear() { bytes_.clear(); }
+    void clear() { used_ = 0; }
     // One view's scene; a frame of several views adds each.
     void add(const Scene& scene);
     // Anything else that shapes the picture (where a view lies on the surface, for example).
@@ -29,14 +30,21 @@ public:
         raw(&v, sizeof v);
     }
 
-    bool operator==(const FrameKey& o) const { return bytes_ == o.bytes_; }
-    std::size_t size() const { return bytes_.size(); }
+    bool operator==(const FrameKey& o) const {
+        return used_ == o.used_ && (used_ == 0 || std::memcmp(bytes_.data(), o.bytes_.data(), used_) == 0);
+    }
+    std::size_t size() const { return used_; }
 
 private:
+    // Room for n more bytes. The buffer only grows, so a frame like the last one allocates
+    // nothing, and writing a field is a copy and an add (a key holds some ten thousand stars).
+    void reserve(std::size_t n) {
+        if (used_ + n > bytes_.size()) bytes_.resize(std::max(2 * bytes_.size(), used_ + n));
+    }
     void raw(const void* p, std::size_t n) {
-        const std::size_t at = bytes_.size();
-        bytes_.resize(at + n);  // the buffer keeps its capacity: no allocation once it has grown
-        std::memcpy(bytes_.data() + at, p, n);
+        reserve(n);
+        std::memcpy(bytes_.data() + used_, p, n);
+        used_ += n;
     }
     void put(const std::string& s);
     void put(const Vec2& v);
@@ -56,6 +64,7 @@ private:
     template <typename T>
     void put(const std::vector<T>& items) {
         addValue(items.size());
+        reserve(items.size() * sizeof(T));
         for (const T& item : items) put(item);
     }
     template <typename T>
@@ -69,6 +78,7 @@ private:
     }
 
     std::vector<unsigned char> bytes_;
+    std::size_t used_ = 0;
 };
 
 }  // namespace velmora
