@@ -132,6 +132,8 @@ const char* usageText(OptionSet set) {
                "  --max-fps N   draw at most N frames per second (0: no cap; default: the\n"
                "                display's refresh rate when swaps do not wait for it)\n"
                "  --no-flash    keep the sun and site flares calm\n"
+               "  --monitors each|primary|span   the show on every monitor, the primary one only,\n"
+               "                or one view across all (overrides the settings file)\n"
                "  --trace FILE  write one JSON object per frame step\n"
                "  --hide-gl-extension NAME   treat an OpenGL extension as absent\n"
                "  --help        this text\n";
@@ -149,6 +151,8 @@ const char* usageText(OptionSet set) {
            "  --start-utc YYYY-MM-DDTHH:MM:SSZ   wall clock of the first recorded frame\n"
            "  --trace FILE  write one JSON object per frame step\n"
            "  --hide-gl-extension NAME   treat an OpenGL extension as absent\n"
+           "  --monitors-layout WxH+X+Y,...   --record: monitors of the frame (the first is primary)\n"
+           "  --dpi N       --record: the monitors' dots per inch (96 is scale 1)\n"
            "Screen-saver managers (one or two leading dashes):\n"
            "  --root        draw into the window named by $XSCREENSAVER_WINDOW\n"
            "  --window-id ID   draw into the given X window (decimal or 0x-hex)\n"
@@ -161,6 +165,8 @@ const char* usageText(OptionSet set) {
            "  --max-fps N   draw at most N frames per second (0: no cap; default: the\n"
            "                display's refresh rate when swaps do not wait for it)\n"
            "  --no-flash    keep the sun and site flares calm\n"
+           "  --monitors each|primary|span   the show on every monitor, the primary one only,\n"
+           "                or one view across all (overrides the settings file)\n"
            "  --help        this text\n";
 }
 
@@ -170,10 +176,10 @@ std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, 
     // Managers pass their flags with one dash; only these names are taken that way, so the
     // screen-saver modes ("-s", "-c", "-p 123") keep their meaning.
     static const char* const kSingleDash[] = {"-root", "-window-id", "-window", "-fps", "-seconds-per-site",
-                                              "-camera-speed", "-max-fps", "-no-flash"};
+                                              "-camera-speed", "-max-fps", "-no-flash", "-monitors"};
     static const char* const kWindowsOptions[] = {"--help",    "--fps",      "--seconds-per-site", "--camera-speed",
                                                   "--max-fps", "--no-flash", "--trace",
-                                                  "--hide-gl-extension"};
+                                                  "--hide-gl-extension", "--monitors"};
     const bool windows = set == OptionSet::Windows;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& given = args[i];
@@ -283,6 +289,25 @@ std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, 
             o.maxFps = *f;
         } else if (a == "--no-flash") {
             o.noFlash = true;
+        } else if (a == "--monitors") {
+            if (!value(v)) return std::nullopt;
+            o.monitors = monitorsModeFromName(v);
+            if (!o.monitors) {
+                error = "--monitors wants each, primary or span, not \"" + v + "\"";
+                return std::nullopt;
+            }
+        } else if (a == "--monitors-layout") {
+            if (!value(v)) return std::nullopt;
+            o.monitorsLayout = parseMonitorsLayout(v, error);
+            if (!o.monitorsLayout) return std::nullopt;
+        } else if (a == "--dpi") {
+            if (!value(v)) return std::nullopt;
+            long dpi = 0;
+            if (!parseLong(v, 24, 960, dpi)) {
+                error = "--dpi wants a number from 24 to 960, not \"" + v + "\"";
+                return std::nullopt;
+            }
+            o.dpi = static_cast<double>(dpi);
         } else if (a == "--start-utc") {
             if (!value()) return std::nullopt;
             o.startUtc = parseUtcTimestamp(v);

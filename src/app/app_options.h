@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/screen_views.h"
+
 namespace velmora {
 
 // Our own long options ("--name"); everything else is the screen-saver command line.
@@ -32,6 +34,10 @@ struct AppOptions {
     // it (software rendering, no swap control); 0: no cap at all.
     std::optional<double> maxFps;
     bool noFlash = false;
+    std::optional<MonitorsMode> monitors;         // overrides the settings file
+    // --record only: the monitors the frame is divided into, and their dots per inch.
+    std::optional<std::vector<MonitorRect>> monitorsLayout;
+    std::optional<double> dpi;
     std::vector<std::string> saverArgs;
     // The window system on Linux: Wayland where WAYLAND_DISPLAY answers, else X11, unless forced.
     enum class Platform { Auto, X11, Wayland } platform = Platform::Auto;

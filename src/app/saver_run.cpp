@@ -278,6 +278,7 @@ Settings runSettings(const Settings& fromFile, const AppOptions& o) {
         s.cameraSpeed = *o.cameraSpeed;
         s.orbitRate = *o.cameraSpeed * kOrbitRatePerSpeed;
     }
+    if (o.monitors) s.monitors = static_cast<std::int32_t>(*o.monitors);
     return s;
 }
 

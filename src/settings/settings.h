@@ -6,12 +6,14 @@ namespace velmora {
 // Degrees of orbit per second at full speed for each step of CameraSpeed.
 inline constexpr std::int32_t kOrbitRatePerSpeed = 4;
 
-// The three user settings, as read from the file (and overridden by a run's flags).
+// The user settings, as read from the file (and overridden by a run's flags).
 struct Settings {
     bool showFPS = false;
     std::int32_t showSeconds = 10;
     std::int32_t cameraSpeed = 1;
     std::int32_t orbitRate = 1 * kOrbitRatePerSpeed;  // cameraSpeed * kOrbitRatePerSpeed
+    // Several monitors: 0 the show on each, 1 on the primary one only, 2 one view across all.
+    std::int32_t monitors = 0;
 };
 
 }  // namespace velmora

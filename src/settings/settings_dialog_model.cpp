@@ -8,6 +8,8 @@
 
 namespace velmora {
 
+static_assert(kMonitorsItems.size() == static_cast<std::size_t>(kMonitorsChoices));
+
 namespace {
 
 template <std::size_t N>
@@ -36,17 +38,23 @@ SettingsDialogModel loadDialogModel(ProfileStore& store, const std::string& path
     const std::int32_t speed =
         readProfileInt(store, path, kCameraSpeedSetting.section, kCameraSpeedSetting.key, kCameraSpeedSetting.def);
     m.cameraSpeedIndex = std::max(indexOfText(kCameraSpeedItems, std::to_string(speed) + "x"), 0);
+
+    const std::int32_t monitors =
+        readProfileInt(store, path, kMonitorsSetting.section, kMonitorsSetting.key, kMonitorsSetting.def);
+    m.monitorsIndex = static_cast<int>(clampIndex<kMonitorsItems.size()>(monitors));
     return m;
 }
 
 SaveResult saveDialogModel(ProfileStore& store, const std::string& path, const SettingsDialogModel& model) {
     const std::size_t seconds = clampIndex<kShowSecondsItems.size()>(model.showSecondsIndex);
     const std::size_t speed = clampIndex<kCameraSpeedItems.size()>(model.cameraSpeedIndex);
+    const std::size_t monitors = clampIndex<kMonitorsItems.size()>(model.monitorsIndex);
     const std::vector<ProfileWrite> writes{
         {std::string(kShowFpsSetting.section), std::string(kShowFpsSetting.key), model.showFPS ? "1" : "0"},
         {std::string(kShowSecondsSetting.section), std::string(kShowSecondsSetting.key),
          std::string(kShowSecondsItems[seconds])},
         {std::string(kCameraSpeedSetting.section), std::string(kCameraSpeedSetting.key), std::to_string(speed + 1)},
+        {std::string(kMonitorsSetting.section), std::string(kMonitorsSetting.key), std::to_string(monitors)},
     };
     SaveResult r;
     r.ok = !path.empty() && store.writeStrings(path, writes);

@@ -10,12 +10,15 @@ namespace velmora {
 // The choices of the two drop-down lists, in list order.
 inline constexpr std::array<std::string_view, 3> kShowSecondsItems{"10", "20", "30"};
 inline constexpr std::array<std::string_view, 3> kCameraSpeedItems{"1x", "2x", "3x"};
+// Item i is the Monitors value i.
+inline constexpr std::array<std::string_view, 3> kMonitorsItems{"Each", "Primary", "Span"};
 
 // What the settings dialog shows, apart from its widgets.
 struct SettingsDialogModel {
     bool showFPS = false;
     int showSecondsIndex = 0;  // into kShowSecondsItems
     int cameraSpeedIndex = 0;  // into kCameraSpeedItems
+    int monitorsIndex = 0;     // into kMonitorsItems
 };
 
 struct SaveResult {
@@ -26,12 +29,12 @@ struct SaveResult {
 // The dialog's starting state. ShowSeconds is matched as text, letter case ignored, so "15" or
 // "020" show the first item; CameraSpeed is read as a number and then matched as "<n>x", so
 // "02" shows "2x" while 0 or 4 show "1x"; ShowFPS is ticked for any non-zero number. Without
-// the file: "10", "1x", unticked.
+// the file: "10", "1x", unticked. Monitors shows its item, or the first for any other value.
 SettingsDialogModel loadDialogModel(ProfileStore& store, const std::string& path, bool fileExists);
 
-// Writes Misc/ShowFPS ("1" or "0"), Main/ShowSeconds (the item's text) and Main/CameraSpeed
-// (the item's position plus one) as one change: either all three land or the file is left as
-// it was. Indexes outside the lists count as the first item. On failure the caller keeps the
+// Writes Misc/ShowFPS ("1" or "0"), Main/ShowSeconds (the item's text), Main/CameraSpeed
+// (the item's position plus one) and Main/Monitors (the item's position) as one change: either
+// all land or the file is left as it was. Indexes outside the lists count as the first item. On failure the caller keeps the
 // dialog open with the user's choices and shows the error.
 SaveResult saveDialogModel(ProfileStore& store, const std::string& path, const SettingsDialogModel& model);
 

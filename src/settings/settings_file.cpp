@@ -18,6 +18,10 @@ Settings readSettings(ProfileStore& store, const std::string& path, bool fileExi
     constexpr std::int32_t kMaxSpeed = std::numeric_limits<std::int32_t>::max() / kOrbitRatePerSpeed;
     s.cameraSpeed = speed > 0 && speed <= kMaxSpeed ? speed : kCameraSpeedSetting.def;
     s.orbitRate = s.cameraSpeed * kOrbitRatePerSpeed;
+
+    const std::int32_t monitors =
+        readProfileInt(store, path, kMonitorsSetting.section, kMonitorsSetting.key, kMonitorsSetting.def);
+    s.monitors = monitors >= 0 && monitors < kMonitorsChoices ? monitors : kMonitorsSetting.def;
     return s;
 }
 

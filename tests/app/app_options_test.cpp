@@ -263,5 +263,35 @@ TEST(AppOptions, MaxFpsIsUnsetZeroOrAPlainRate) {
     }
 }
 
+TEST(AppOptions, MonitorsAndDpi) {
+    std::string error;
+    auto o = parseAppOptions({"--record", "/tmp/x", "--monitors-layout", "1920x1080+0+0,1920x1080+1920+0", "--dpi",
+                              "192", "-monitors", "primary"},
+                             error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->monitors, MonitorsMode::Primary);
+    ASSERT_TRUE(o->monitorsLayout);
+    EXPECT_EQ(o->monitorsLayout->size(), 2u);
+    EXPECT_EQ(o->dpi, 192.0);
+    EXPECT_TRUE(o->saverArgs.empty());
+
+    struct Bad {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Bad bad[] = {
+        {{"--monitors", "all"}, "--monitors wants each, primary or span"},
+        {{"--monitors"}, "--monitors needs a value"},
+        {{"--dpi", "0"}, "--dpi wants a whole number from 24 to 960"},
+        {{"--dpi", "96.5"}, "--dpi wants a whole number from 24 to 960"},
+        {{"--monitors-layout", "1920x1080"}, "--monitors-layout wants WxH+X+Y"},
+    };
+    for (const Bad& b : bad) {
+        error.clear();
+        EXPECT_FALSE(parseAppOptions(b.args, error)) << b.message;
+        EXPECT_EQ(error.rfind(b.message, 0), 0u) << error;
+    }
+}
+
 }  // namespace
 }  // namespace velmora

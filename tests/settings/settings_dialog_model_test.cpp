@@ -20,6 +20,7 @@ TEST(SettingsDialogModel, LoadsAsTheDialogShowsTheFile) {
         bool showFPS;
         const char* seconds;
         const char* speed;
+        int monitors = 0;
     };
     const Case cases[] = {
         {"no file", std::nullopt, false, "10", "1x"},
@@ -38,6 +39,10 @@ TEST(SettingsDialogModel, LoadsAsTheDialogShowsTheFile) {
         {"ShowFPS 2 ticks", "[Misc]\nShowFPS=2\n", true, "10", "1x"},
         {"ShowFPS yes does not", "[Misc]\nShowFPS=yes\n", false, "10", "1x"},
         {"all three, names in any case", "[MISC]\nshowfps=1\n[main]\nSHOWSECONDS=30\ncameraspeed=3\n", true, "30", "3x"},
+        {"Monitors 1", "[Main]\nmonitors=1\n", false, "10", "1x", 1},
+        {"Monitors 2", "[Main]\nMonitors=2\n", false, "10", "1x", 2},
+        {"Monitors 3 is no item", "[Main]\nMonitors=3\n", false, "10", "1x", 0},
+        {"Monitors -1 is no item", "[Main]\nMonitors=-1\n", false, "10", "1x", 0},
     };
     for (const Case& c : cases) {
         MemoryProfileStore store;
@@ -50,6 +55,7 @@ TEST(SettingsDialogModel, LoadsAsTheDialogShowsTheFile) {
         ASSERT_LT(m.cameraSpeedIndex, 3);
         EXPECT_EQ(kShowSecondsItems[static_cast<std::size_t>(m.showSecondsIndex)], c.seconds) << c.name;
         EXPECT_EQ(kCameraSpeedItems[static_cast<std::size_t>(m.cameraSpeedIndex)], c.speed) << c.name;
+        EXPECT_EQ(m.monitorsIndex, c.monitors) << c.name;
     }
 }
 
@@ -61,15 +67,15 @@ TEST(SettingsDialogModel, SavesAllThreeKeysInOneChange) {
         const char* after;
     };
     const Case cases[] = {
-        {"new file in write order", std::nullopt, {true, 2, 1},
-         "[Misc]\nShowFPS=1\n[Main]\nShowSeconds=30\nCameraSpeed=2\n"},
+        {"new file in write order", std::nullopt, {true, 2, 1, 2},
+         "[Misc]\nShowFPS=1\n[Main]\nShowSeconds=30\nCameraSpeed=2\nMonitors=2\n"},
         {"unticked and first items", std::nullopt, {false, 0, 0},
-         "[Misc]\nShowFPS=0\n[Main]\nShowSeconds=10\nCameraSpeed=1\n"},
-        {"indexes out of range count as the first item", std::nullopt, {false, 7, -1},
-         "[Misc]\nShowFPS=0\n[Main]\nShowSeconds=10\nCameraSpeed=1\n"},
+         "[Misc]\nShowFPS=0\n[Main]\nShowSeconds=10\nCameraSpeed=1\nMonitors=0\n"},
+        {"indexes out of range count as the first item", std::nullopt, {false, 7, -1, 3},
+         "[Misc]\nShowFPS=0\n[Main]\nShowSeconds=10\nCameraSpeed=1\nMonitors=0\n"},
         {"existing file keeps its other lines", "; mine\r\n[Main]\r\nCameraSpeed=3\r\nExtra=keep\r\n[Other]\r\nx=1\r\n",
          {true, 1, 0},
-         "; mine\r\n[Main]\r\nCameraSpeed=1\r\nExtra=keep\r\nShowSeconds=20\r\n[Other]\r\nx=1\r\n[Misc]\r\nShowFPS=1\r\n"},
+         "; mine\r\n[Main]\r\nCameraSpeed=1\r\nExtra=keep\r\nShowSeconds=20\r\nMonitors=0\r\n[Other]\r\nx=1\r\n[Misc]\r\nShowFPS=1\r\n"},
     };
     for (const Case& c : cases) {
         MemoryProfileStore store;
@@ -84,10 +90,10 @@ TEST(SettingsDialogModel, SavesAllThreeKeysInOneChange) {
 
 TEST(SettingsDialogModel, LoadThenSaveNormalisesOddValues) {
     MemoryProfileStore store;
-    store.setFile(kPath, "[Misc]\nShowFPS=2\n[Main]\nShowSeconds=15\nCameraSpeed=02\n");
+    store.setFile(kPath, "[Misc]\nShowFPS=2\n[Main]\nShowSeconds=15\nCameraSpeed=02\nMonitors=7\n");
     const SettingsDialogModel m = loadDialogModel(store, kPath, true);
     ASSERT_TRUE(saveDialogModel(store, kPath, m).ok);
-    EXPECT_EQ(store.file(kPath), "[Misc]\nShowFPS=1\n[Main]\nShowSeconds=10\nCameraSpeed=2\n");
+    EXPECT_EQ(store.file(kPath), "[Misc]\nShowFPS=1\n[Main]\nShowSeconds=10\nCameraSpeed=2\nMonitors=0\n");
 }
 
 TEST(SettingsDialogModel, AFailedSaveReportsThePathAndChangesNothing) {

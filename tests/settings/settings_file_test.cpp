@@ -37,6 +37,11 @@ TEST(ReadSettings, DefaultsAndValuesAsTheShowUsesThem) {
         {"CameraSpeed beyond 32 bits", "[Main]\nCameraSpeed=4294967297\n", {false, 10, 1, 4}},
         {"text is not a number", "[Main]\nShowSeconds=ten\nCameraSpeed=fast\n", {false, 10, 1, 4}},
         {"keys in the wrong section", "[Misc]\nShowSeconds=20\n[Main]\nShowFPS=1\n", {false, 10, 1, 4}},
+        {"Monitors primary", "[Main]\nMonitors=1\n", {false, 10, 1, 4, 1}},
+        {"Monitors span", "[Main]\nMonitors=0x2\n", {false, 10, 1, 4, 2}},
+        {"Monitors out of range reads as each", "[Main]\nMonitors=3\n", {false, 10, 1, 4, 0}},
+        {"Monitors negative reads as each", "[Main]\nMonitors=-1\n", {false, 10, 1, 4, 0}},
+        {"Monitors text reads as each", "[Main]\nMonitors=span\n", {false, 10, 1, 4, 0}},
     };
     for (const Case& c : cases) {
         MemoryProfileStore store;
@@ -46,6 +51,7 @@ TEST(ReadSettings, DefaultsAndValuesAsTheShowUsesThem) {
         EXPECT_EQ(s.showSeconds, c.want.showSeconds) << c.name;
         EXPECT_EQ(s.cameraSpeed, c.want.cameraSpeed) << c.name;
         EXPECT_EQ(s.orbitRate, c.want.orbitRate) << c.name;
+        EXPECT_EQ(s.monitors, c.want.monitors) << c.name;
     }
 }
 

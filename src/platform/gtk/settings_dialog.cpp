@@ -30,8 +30,9 @@ struct Dialog {
     GtkWidget* showFps = nullptr;
     GtkWidget* showSeconds = nullptr;
     GtkWidget* cameraSpeed = nullptr;
+    GtkWidget* monitors = nullptr;
     // The keyboard order of the controls: Save, Cancel, then the group's controls.
-    std::array<GtkWidget*, 5> tabOrder{};
+    std::array<GtkWidget*, 6> tabOrder{};
     int endedBySignal = 0;
 };
 
@@ -119,6 +120,7 @@ void onSave(GtkButton*, gpointer p) {
         gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(d.showFps)) != FALSE,
         gtk_combo_box_get_active(GTK_COMBO_BOX(d.showSeconds)),
         gtk_combo_box_get_active(GTK_COMBO_BOX(d.cameraSpeed)),
+        gtk_combo_box_get_active(GTK_COMBO_BOX(d.monitors)),
     };
     std::string error;
     try {
@@ -264,6 +266,8 @@ GtkWidget* buildWindow(Dialog& d, const SettingsDialogModel& model) {
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(d.showFps), model.showFPS);
     d.showSeconds = comboOf(kShowSecondsItems, model.showSecondsIndex);
     d.cameraSpeed = comboOf(kCameraSpeedItems, model.cameraSpeedIndex);
+    d.monitors = comboOf(kMonitorsItems, model.monitorsIndex);
+    gtk_widget_set_size_request(d.monitors, 100, 22);
     GtkWidget* grid = gtk_grid_new();
     gtk_grid_set_column_spacing(GTK_GRID(grid), 11);
     gtk_grid_set_row_spacing(GTK_GRID(grid), 4);
@@ -275,8 +279,11 @@ GtkWidget* buildWindow(Dialog& d, const SettingsDialogModel& model) {
     gtk_grid_attach(GTK_GRID(grid), d.showSeconds, 1, 0, 1, 1);
     gtk_grid_attach(GTK_GRID(grid), rightAlignedLabel("Camera Rotation Speed:"), 0, 1, 1, 1);
     gtk_grid_attach(GTK_GRID(grid), d.cameraSpeed, 1, 1, 1, 1);
+    gtk_grid_attach(GTK_GRID(grid), rightAlignedLabel("Monitors:"), 0, 2, 1, 1);
+    gtk_widget_set_halign(d.monitors, GTK_ALIGN_START);
+    gtk_grid_attach(GTK_GRID(grid), d.monitors, 1, 2, 1, 1);
     gtk_widget_set_halign(d.showFps, GTK_ALIGN_START);
-    gtk_grid_attach(GTK_GRID(grid), d.showFps, 0, 2, 2, 1);
+    gtk_grid_attach(GTK_GRID(grid), d.showFps, 0, 3, 2, 1);
     GtkWidget* group = gtk_frame_new("Settings");
     gtk_container_add(GTK_CONTAINER(group), grid);
     gtk_widget_set_size_request(group, 275, 112);
@@ -314,7 +321,7 @@ GtkWidget* buildWindow(Dialog& d, const SettingsDialogModel& model) {
     gtk_widget_set_can_default(cancel, TRUE);
     gtk_window_set_default(GTK_WINDOW(window), cancel);
     gtk_window_set_focus(GTK_WINDOW(window), save);
-    d.tabOrder = {save, cancel, d.showFps, d.showSeconds, d.cameraSpeed};
+    d.tabOrder = {save, cancel, d.showFps, d.showSeconds, d.cameraSpeed, d.monitors};
 
     g_signal_connect(window, "key-press-event", G_CALLBACK(onKeyPress), &d);
     g_signal_connect(window, "delete-event", G_CALLBACK(onDelete), &d);

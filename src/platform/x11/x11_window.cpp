@@ -3,7 +3,9 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xinerama.h>
 #include <X11/extensions/Xrandr.h>
 #include <GL/glx.h>
 
@@ -11,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "host/screen_views.h"
 
 namespace velmora::x11 {
 
@@ -34,6 +38,50 @@ int onXError(Display*, XErrorEvent* e) {
 
 // The server went away: nothing left to draw into or close; end quietly.
 int onXIOError(Display*) { std::_Exit(0); }
+
+// The desktop's scaling as GTK and Qt take it: Xft.dpi from the resource database, not the
+// physical size, which monitors often misreport.
+double desktopScale(Display* dpy) {
+    const char* resources = XResourceManagerString(dpy);
+    if (!resources) return 1.0;
+    double scale = 1.0;
+    if (XrmDatabase db = XrmGetStringDatabase(resources)) {
+        char* type = nullptr;
+        XrmValue value{};
+        if (XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
+            char* end = nullptr;
+            const double dpi = std::strtod(value.addr, &end);
+            if (end != value.addr) scale = scaleFromDpi(dpi);
+        }
+        XrmDestroyDatabase(db);
+    }
+    return scale;
+}
+
+// The screen's monitors: XRandR 1.5's list (which xrandr --setmonitor edits), else Xinerama's;
+// empty when the server knows neither.
+std::vector<MonitorRect> screenMonitors(Display* dpy, Window root, double scale) {
+    std::vector<MonitorRect> out;
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (XRRQueryExtension(dpy, &event, &error) && XRRQueryVersion(dpy, &major, &minor) &&
+        (major > 1 || (major == 1 && minor >= 5))) {
+        int n = 0;
+        if (XRRMonitorInfo* m = XRRGetMonitors(dpy, root, True, &n)) {
+            for (int i = 0; i < n; ++i) out.push_back({m[i].x, m[i].y, m[i].width, m[i].height, m[i].primary != 0, scale});
+            XRRFreeMonitors(m);
+        }
+        if (!out.empty()) return out;
+    }
+    if (XineramaQueryExtension(dpy, &event, &error) && XineramaIsActive(dpy)) {
+        int n = 0;
+        if (XineramaScreenInfo* s = XineramaQueryScreens(dpy, &n)) {
+            // Xinerama has no primary; its first screen is the one the server treats as such.
+            for (int i = 0; i < n; ++i) out.push_back({s[i].x_org, s[i].y_org, s[i].width, s[i].height, i == 0, scale});
+            XFree(s);
+        }
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -115,7 +163,18 @@ bool X11Window::create(int width, int height, std::string& error) {
         return false;
     }
     glXMakeCurrent(m.dpy, m.win, m.ctx);
+    refreshViews();
     return true;
+}
+
+void X11Window::refreshViews() {
+    Impl& m = *impl_;
+    const double scale = desktopScale(m.dpy);
+    Window root = RootWindow(m.dpy, m.screen);
+    int x = 0, y = 0;
+    Window child = 0;
+    if (m.win && !closed_) XTranslateCoordinates(m.dpy, m.win, root, 0, 0, &x, &y, &child);
+    views_ = clipMonitorsToWindow(screenMonitors(m.dpy, root, scale), x, y, width_, height_, scale);
 }
 
 bool X11Window::embedInto(std::int64_t parent) {
@@ -136,6 +195,7 @@ bool X11Window::embedInto(std::int64_t parent) {
     parent_ = static_cast<std::uint64_t>(parent);
     width_ = wa.width;
     height_ = wa.height;
+    refreshViews();
     return true;
 }
 
@@ -160,6 +220,8 @@ void X11Window::makeFullScreenTopMost() {
         }
     }
     XMoveResizeWindow(m.dpy, m.win, 0, 0, width_, height_);
+    XSync(m.dpy, False);
+    refreshViews();
     if (haveWm) {
         Atom state = XInternAtom(m.dpy, "_NET_WM_STATE", False);
         Atom values[2] = {XInternAtom(m.dpy, "_NET_WM_STATE_FULLSCREEN", False),
@@ -222,11 +284,12 @@ bool X11Window::pumpEvents(const WindowEvents& ev) {
         switch (e.type) {
             case ConfigureNotify:
                 if (e.xconfigure.window == m.win) {
-                    if (e.xconfigure.width != width_ || e.xconfigure.height != height_) {
-                        width_ = e.xconfigure.width;
-                        height_ = e.xconfigure.height;
-                        if (ev.resized) ev.resized(width_, height_);
-                    }
+                    const bool resized = e.xconfigure.width != width_ || e.xconfigure.height != height_;
+                    width_ = e.xconfigure.width;
+                    height_ = e.xconfigure.height;
+                    // Moved or resized: the monitors it covers may have changed.
+                    refreshViews();
+                    if (resized && ev.resized) ev.resized(width_, height_);
                 } else if (e.xconfigure.window == m.parent) {
                     // The host window changed size: follow it.
                     XResizeWindow(m.dpy, m.win, e.xconfigure.width, e.xconfigure.height);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "host/saver_window.h"
 
@@ -38,6 +39,9 @@ public:
     double refreshRate() const override;
     int width() const override { return width_; }
     int height() const override { return height_; }
+    // One view per monitor the window covers (XRandR 1.5 monitors, else Xinerama), at the
+    // desktop's scaling (Xft.dpi).
+    std::vector<ViewRect> views() const override { return views_; }
     bool embedded() const { return parent_ != 0; }
     bool closed() const override { return closed_; }
 
@@ -51,6 +55,8 @@ private:
     int width_ = 0, height_ = 0;
     std::uint64_t parent_ = 0;
     bool closed_ = false;
+    std::vector<ViewRect> views_;
+    void refreshViews();
 };
 
 }  // namespace velmora::x11

@@ -215,7 +215,7 @@ class DialogTest(unittest.TestCase):
 
     def save(self):
         """Presses the focused button: Save when the dialog opens, whose order is Save, Cancel,
-        Show FPS and the two lists."""
+        Show FPS and the three lists."""
         self.keys("space")
 
 
@@ -288,20 +288,21 @@ class Saving(DialogTest):
         self.save()
         self.assert_exits(p)
         self.assertEqual(read_ini(self.ini), [("Misc", "ShowFPS", "1"), ("Main", "ShowSeconds", "20"),
-                                              ("Main", "CameraSpeed", "3")])
+                                              ("Main", "CameraSpeed", "3"), ("Main", "Monitors", "0")])
 
     def test_stored_values_load_into_the_lists_and_save_back(self):
         # Saving unchanged writes back what the dialog showed.
         cases = [
-            ("[Main]\r\nCameraSpeed=02\r\n", {"showfps": "0", "showseconds": "10", "cameraspeed": "2"}),
+            ("[Main]\r\nCameraSpeed=02\r\nMonitors=2\r\n",
+             {"showfps": "0", "showseconds": "10", "cameraspeed": "2", "monitors": "2"}),
             ("[main]\r\nshowseconds = 30 \r\ncameraspeed=0x3\r\n[MISC]\r\nShowFPS=2\r\n[Other]\r\nKeep=me\r\n",
-             {"showfps": "1", "showseconds": "30", "cameraspeed": "3", "keep": "me"}),
+             {"showfps": "1", "showseconds": "30", "cameraspeed": "3", "keep": "me", "monitors": "0"}),
             ("[Main]\r\nShowSeconds=15\r\nCameraSpeed=0\r\n[Misc]\r\nShowFPS=yes\r\n",
-             {"showfps": "0", "showseconds": "10", "cameraspeed": "1"}),
-            ("[Main]\r\nShowSeconds=020\r\nCameraSpeed=4\r\n",
-             {"showfps": "0", "showseconds": "10", "cameraspeed": "1"}),
-            ("[Main]\r\nShowSeconds=20\r\nCameraSpeed=-2\r\n[Misc]\r\nShowFPS=-1\r\n",
-             {"showfps": "1", "showseconds": "20", "cameraspeed": "1"}),
+             {"showfps": "0", "showseconds": "10", "cameraspeed": "1", "monitors": "0"}),
+            ("[Main]\r\nShowSeconds=020\r\nCameraSpeed=4\r\nMonitors=5\r\n",
+             {"showfps": "0", "showseconds": "10", "cameraspeed": "1", "monitors": "0"}),
+            ("[Main]\r\nShowSeconds=20\r\nCameraSpeed=-2\r\nMonitors=1\r\n[Misc]\r\nShowFPS=-1\r\n",
+             {"showfps": "1", "showseconds": "20", "cameraspeed": "1", "monitors": "1"}),
         ]
         for i, (content, expected) in enumerate(cases):
             with self.subTest(content=content):
@@ -320,7 +321,7 @@ class Saving(DialogTest):
         self.save()
         self.assert_exits(p)
         self.assertEqual(read_ini(self.ini), [("Misc", "ShowFPS", "0"), ("Main", "ShowSeconds", "10"),
-                                              ("Main", "CameraSpeed", "1")])
+                                              ("Main", "CameraSpeed", "1"), ("Main", "Monitors", "0")])
 
     def test_unwritable_file_shows_the_error_and_keeps_the_choices(self):
         blocker = os.path.join(self.tmp.name, "blocker")
@@ -329,7 +330,7 @@ class Saving(DialogTest):
         ini = os.path.join(blocker, "Zuruzod.ini")
         p, win = self.open_dialog(ini=ini)
         self.keys("Tab", "Tab", "Tab", "Down", "Down")    # Wonder Show Seconds: 30
-        self.keys("Tab", "Tab")                           # round to Save
+        self.keys("Tab", "Tab", "Tab")                    # round to Save
         self.save()
         wins = wait_until(lambda: len(dialog_windows()) == 2 and dialog_windows(), 5)
         self.assertTrue(wins, "no error box appeared")
