@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -102,6 +103,14 @@ int runRecording(AppOptions o, SaverSystem& sys, const std::string& campaignUrl)
     }
     std::string error;
     StartupPrefetch prefetch(true, o.hiddenExtensions);  // decodes while the GL context starts
+    // A recording divided into monitors is as large as they are together.
+    std::vector<MonitorRect> monitors = o.monitorsLayout.value_or(std::vector<MonitorRect>{});
+    const double scale = o.dpi ? scaleFromDpi(*o.dpi) : 1.0;
+    if (!monitors.empty() && !o.sizeGiven) o.width = 0, o.height = 0;
+    for (MonitorRect& m : monitors) {
+        m.scale = scale;
+        if (!o.sizeGiven) o.width = std::max(o.width, m.x + m.width), o.height = std::max(o.height, m.y + m.height);
+    }
     auto target = sys.createOffscreen(o.width, o.height, error);
     if (!target) {
         sys.reportError(error);
@@ -116,7 +125,12 @@ int runRecording(AppOptions o, SaverSystem& sys, const std::string& campaignUrl)
     const Settings settings = runSettings(sys.readSettings(), o);
     sys.enterProgramFolder();
     app.create(false, settings, campaignUrl, &prefetch);
-    app.resize(o.width, o.width, o.height);
+    if (o.monitorsLayout || o.dpi)
+        app.setViews(planViews(clipMonitorsToWindow(monitors, 0, 0, o.width, o.height, scale),
+                               monitorsModeFromInt(settings.monitors)),
+                     false, o.height);
+    else
+        app.resize(o.width, o.width, o.height);
     std::vector<unsigned char> rgb;
     int written = 0;
     long k = 1;
@@ -217,7 +231,13 @@ int runLive(const AppOptions& o, SaverSystem& sys, const std::string& campaignUr
     const Settings settings = previewMode ? Settings{} : runSettings(sys.readSettings(), o);
     if (!previewMode) sys.enterProgramFolder();
     app.create(previewMode, settings, campaignUrl, &prefetch);
-    app.resize(win->width(), win->width(), win->height());
+    const MonitorsMode monitors = monitorsModeFromInt(settings.monitors);
+    // A manager's window (or /p's preview pane) is one view wherever it lies.
+    auto layOut = [&] {
+        if (previewMode) app.resize(win->width(), win->width(), win->height());
+        else app.setViews(planViews(win->views(), monitors), hosted, win->height());
+    };
+    layOut();
 
     TimeSource& time = sys.time();
     FrameClock clock(time);
@@ -228,7 +248,7 @@ int runLive(const AppOptions& o, SaverSystem& sys, const std::string& campaignUr
 
     SaverLoop loop(*win, time, clock);
     loop.maxFps = o.maxFps;
-    loop.events.resized = [&](int w, int h) { app.resize(w, w, h); };
+    loop.events.resized = [&](int, int) { layOut(); };
     if (!hosted) {
         loop.events.keyWithCharacter = [&] { host.HookedKeyPress(); };
         loop.events.mouseMoved = [&] { host.HookedMouseMove(); };
@@ -250,7 +270,7 @@ int runLive(const AppOptions& o, SaverSystem& sys, const std::string& campaignUr
             app.step(tick.deltaTime, tick.newTime);
             // The trace was asked for: a run that cannot write it ends and says why.
             traceFailed = !trace.flush();
-            if (!app.render(std::exchange(exposed, false))) return false;
+            if (!app.render(std::exchange(exposed, false), [&](std::size_t i) { win->beginView(i); })) return false;
             win->swapBuffers();
             return true;
         } catch (const std::exception& e) {

@@ -115,7 +115,36 @@ void ShowApp::create(bool previewMode, const Settings& settings, const std::stri
     if (form_.hud.GLTimeText >= 0) form_.text(form_.hud.GLTimeText).text = localTimeText();
 }
 
-void ShowApp::resize(int formWidth, int width, int height) { FormResize(form_, formWidth, width, height); }
+void ShowApp::resize(int formWidth, int width, int height) {
+    views_.assign(1, ShowView{ViewRect{0, 0, width, height, 1.0, true}, true, 1.0, width, height, height});
+    stepView_ = 0;
+    drawn_ = false;  // a new layout is drawn whatever the frame's picture
+    FormResize(form_, formWidth, width, height);
+}
+
+void ShowApp::setViews(const std::vector<ViewPlan>& plans, bool hosted, int windowHeight) {
+    views_.clear();
+    std::vector<ViewRect> rects;
+    for (const ViewPlan& p : plans) rects.push_back(p.rect);
+    const bool oneSurface = viewsShareOneSurface(rects);
+    for (const ViewPlan& p : plans) {
+        ShowView v;
+        v.rect = p.rect;
+        v.showsShow = p.showsShow;
+        v.hudScale = hudScale(p.rect, hosted);
+        v.hudWidth = logicalExtent(p.rect.width, v.hudScale);
+        v.hudHeight = logicalExtent(p.rect.height, v.hudScale);
+        v.surfaceHeight = oneSurface ? windowHeight : p.rect.y + p.rect.height;
+        views_.push_back(v);
+    }
+    if (views_.empty()) return;
+    stepView_ = 0;
+    for (std::size_t i = 0; i < views_.size(); ++i)
+        if (views_[i].showsShow && (views_[i].rect.primary || !views_[stepView_].showsShow)) stepView_ = i;
+    const ShowView& s = views_[stepView_];
+    drawn_ = false;
+    FormResize(form_, s.hudWidth, s.hudWidth, s.hudHeight);
+}
 
 void ShowApp::UpdateEarthTurn() { velmora::UpdateEarthTurn(form_, clock_.utc()); }
 
@@ -133,13 +162,32 @@ void ShowApp::step(double deltaTime, double newTime) {
     if (trace_) writeTrace(deltaTime, newTime);
 }
 
-bool ShowApp::render(bool force) {
+bool ShowApp::render(bool force, const std::function<void(std::size_t)>& beginView) {
     ++form_.frameStats.frames;
     key_.clear();
     key_.add(form_.scene);
     if (drawn_ && !force && key_ == drawnKey_) return false;
+    if (views_.empty()) resize(form_.scene.viewWidth, form_.scene.viewWidth, form_.scene.viewHeight);
+    const ShowView stepView = views_[stepView_];
+    // Drawn before any view, as the views then draw over the part of the drawable it used.
+    if (beginView) beginView(0);
     if (!form_.state.PreviewMode) renderer_->prepareSunFlare(form_.scene);
-    renderer_->render(form_.scene);
+    bool first = true;
+    for (std::size_t i = 0; i < views_.size(); ++i) {
+        const ShowView& v = views_[i];
+        if (beginView && i > 0) beginView(i);
+        RenderTarget target{v.rect.x, v.surfaceHeight - v.rect.y - v.rect.height, v.rect.width, v.rect.height,
+                            v.hudScale, i, first};
+        if (!v.showsShow) {
+            renderer_->clearView(target);
+            continue;
+        }
+        const bool fit = i != stepView_ && (v.hudWidth != stepView.hudWidth || v.hudHeight != stepView.hudHeight);
+        if (fit) fit_.apply(form_, stepView.hudWidth, stepView.hudHeight, v.hudWidth, v.hudHeight);
+        renderer_->render(form_.scene, target);
+        if (fit) fit_.restore(form_);
+        first = false;
+    }
     std::swap(key_, drawnKey_);  // both keep their buffers: no allocation per frame
     drawn_ = true;
     return true;

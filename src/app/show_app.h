@@ -1,11 +1,15 @@
 #pragma once
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/wall_clock.h"
 #include "content/startup.h"
+#include "content/view_fit.h"
+#include "host/screen_views.h"
 #include "scene/frame_key.h"
 #include "scene/gl/gl_renderer.h"
 #include "show/show_state.h"
@@ -31,6 +35,15 @@ private:
     std::unique_ptr<Work> work_;
 };
 
+// One view of the window as the show draws it.
+struct ShowView {
+    ViewRect rect;            // window pixels from the top-left corner of its surface
+    bool showsShow = true;    // false: black
+    double hudScale = 1;
+    int hudWidth = 0, hudHeight = 0;  // the view in HUD pixels: what the layout works in
+    int surfaceHeight = 0;    // of the surface it lies on, for GL's bottom-up rows
+};
+
 // Glue of the main window: start-up, frame step and drawing around one MainForm, the same for
 // the live window and the offscreen recorder.
 class ShowApp final : public FrameHost {
@@ -44,12 +57,19 @@ public:
     // The show's start-up; prefetch, when given, supplies what it has decoded ahead.
     void create(bool previewMode, const Settings& settings, const std::string& campaignUrl,
                 StartupPrefetch* prefetch = nullptr);
+    // One view over the whole window at scale 1.
     void resize(int formWidth, int width, int height);
+    // The window's views as planned for the setting; hosted: a manager's window, whose HUD is
+    // a miniature when it is small. The step lays the show out for the primary view's size;
+    // every other view gets its own layout while it is drawn.
+    void setViews(const std::vector<ViewPlan>& plans, bool hosted, int windowHeight);
+    const std::vector<ShowView>& views() const { return views_; }
     void step(double deltaTime, double newTime);
-    // Draws the frame unless its picture would be the one drawn last; force draws it anyway
-    // (the window lost its picture, or the caller reads the pixels back). True when it drew.
-    // Either way the frame counts in the frame rate: the picture on screen is this frame's.
-    bool render(bool force = true);
+    // Draws every view unless the frame's picture would be the one drawn last; force draws it
+    // anyway (the window lost its picture, or the caller reads the pixels back). True when it
+    // drew. Either way the frame counts in the frame rate: the picture on screen is this frame's.
+    // beginView, when given, is called before view i is drawn.
+    bool render(bool force = true, const std::function<void(std::size_t)>& beginView = {});
 
     // One JSON object per frame step; nullptr switches tracing off.
     void setTrace(std::FILE* trace) { trace_ = trace; }
@@ -66,6 +86,9 @@ private:
     std::unique_ptr<GlRenderer> renderer_;
     FrameKey key_, drawnKey_;  // this frame's picture, and the last one drawn
     bool drawn_ = false;
+    std::vector<ShowView> views_;
+    std::size_t stepView_ = 0;  // the view the step lays the show out for
+    ViewFit fit_;
     std::FILE* trace_ = nullptr;
     long frame_ = 0;
     std::string caption_;

@@ -66,14 +66,18 @@ bool overlap(const ViewRect& a, const ViewRect& b) {
 
 }  // namespace
 
+bool viewsShareOneSurface(const std::vector<ViewRect>& views) {
+    for (std::size_t i = 0; i < views.size(); ++i)
+        for (std::size_t j = i + 1; j < views.size(); ++j)
+            if (overlap(views[i], views[j])) return false;
+    return true;
+}
+
 std::vector<ViewPlan> planViews(const std::vector<ViewRect>& views, MonitorsMode mode) {
     std::vector<ViewPlan> plans;
     plans.reserve(views.size());
     for (const ViewRect& v : views) plans.push_back({v, mode != MonitorsMode::Primary || v.primary});
-    if (mode != MonitorsMode::Span || views.size() < 2) return plans;
-    for (std::size_t i = 0; i < views.size(); ++i)
-        for (std::size_t j = i + 1; j < views.size(); ++j)
-            if (overlap(views[i], views[j])) return plans;
+    if (mode != MonitorsMode::Span || views.size() < 2 || !viewsShareOneSurface(views)) return plans;
     ViewRect all = views.front();
     int x1 = all.x + all.width, y1 = all.y + all.height;
     for (const ViewRect& v : views) {

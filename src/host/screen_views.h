@@ -37,6 +37,10 @@ struct ViewPlan {
     bool operator==(const ViewPlan&) const = default;
 };
 
+// Whether the views lie side by side on one surface (the window's), rather than each on a
+// surface of its own, at that surface's origin (so that they overlap in their coordinates).
+bool viewsShareOneSurface(const std::vector<ViewRect>& views);
+
 // Applies the setting to a window's views. Span joins views that share one surface into one
 // covering their bounds (with the primary view's scale); views on surfaces of their own (they
 // overlap in their coordinates) cannot be joined and stay as they are.

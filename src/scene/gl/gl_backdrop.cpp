@@ -19,7 +19,8 @@ bool sameMarkers(const std::vector<Marker>& a, const std::vector<Marker>& b) {
 }  // namespace
 
 bool Backdrop::sameView(const Key& a, const Key& b) {
-    return a.width == b.width && a.height == b.height && a.view == b.view && a.projection == b.projection &&
+    return a.width == b.width && a.height == b.height && a.areaWidth == b.areaWidth && a.areaHeight == b.areaHeight &&
+           a.view == b.view && a.projection == b.projection &&
            a.eye == b.eye;
 }
 
@@ -31,6 +32,8 @@ bool Backdrop::sameBackdrop(const Key& a, const Key& b) {
 void Backdrop::fill(const Scene& s, std::uint64_t contentGeneration, Key& k) {
     k.width = s.viewWidth;
     k.height = s.viewHeight;
+    k.areaWidth = areaWidth_;
+    k.areaHeight = areaHeight_;
     k.view = s.viewMatrix().toFloat();
     k.projection = s.projectionMatrix().toFloat();
     k.globe = s.globeMatrix().toFloat();
@@ -58,25 +61,26 @@ bool Backdrop::begin(const Scene& s, std::uint64_t contentGeneration) {
 
 void Backdrop::keepIfStill(const Scene& s, std::uint64_t contentGeneration) {
     const Key& key = keys_[static_cast<std::size_t>(lastKey_)];
-    ready_ = cameraStill_ && key.content == contentGeneration && copy(s);
+    ready_ = cameraStill_ && key.content == contentGeneration && copy();
 }
 
 // Copies the backdrop just drawn into the texture; false when the view is empty.
-bool Backdrop::copy(const Scene& s) {
-    if (s.viewWidth <= 0 || s.viewHeight <= 0) return false;
+bool Backdrop::copy() {
+    const int w = areaWidth_, h = areaHeight_;
+    if (w <= 0 || h <= 0) return false;
     fn_.bindUnit(0);
     if (!texture_) glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);
-    if (width_ != s.viewWidth || height_ != s.viewHeight) {
+    if (width_ != w || height_ != h) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, s.viewWidth, s.viewHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        width_ = s.viewWidth;
-        height_ = s.viewHeight;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        width_ = w;
+        height_ = h;
     }
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, s.viewWidth, s.viewHeight);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, areaX_, areaY_, w, h);
     return true;
 }
 

@@ -14,6 +14,9 @@ namespace velmora::gl {
 class Backdrop {
 public:
     explicit Backdrop(const GlEntryPoints& fn) : fn_(fn) {}
+    // The part of the drawable the view covers, in GL's bottom-up pixels; the copy is taken
+    // from there at its full resolution.
+    void setArea(int x, int y, int width, int height) { areaX_ = x, areaY_ = y, areaWidth_ = width, areaHeight_ = height; }
     // Notes this frame's view and content; true when the previous frame's copy shows it.
     bool begin(const Scene& s, std::uint64_t contentGeneration);
     // Draws the kept copy over the whole view.
@@ -25,7 +28,7 @@ public:
 
 private:
     struct Key {
-        int width = 0, height = 0;
+        int width = 0, height = 0, areaWidth = 0, areaHeight = 0;  // HUD and drawable pixels
         std::array<float, 16> view{}, projection{}, globe{};
         std::array<float, 3> eye{};  // the sky's centre
         std::array<float, 8> light{};
@@ -36,7 +39,7 @@ private:
     static bool sameView(const Key& a, const Key& b);
     static bool sameBackdrop(const Key& a, const Key& b);
     static void fill(const Scene& s, std::uint64_t contentGeneration, Key& k);
-    bool copy(const Scene& s);
+    bool copy();
 
     const GlEntryPoints& fn_;
     std::array<Key, 2> keys_;
@@ -46,6 +49,7 @@ private:
     bool cameraStill_ = false;
     unsigned texture_ = 0;
     int width_ = 0, height_ = 0;
+    int areaX_ = 0, areaY_ = 0, areaWidth_ = 0, areaHeight_ = 0;
 };
 
 }  // namespace velmora::gl

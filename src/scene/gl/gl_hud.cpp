@@ -37,21 +37,21 @@ unsigned Hud::fontTexture(const BitmapFont& font, float& uScale, float& vScale) 
 }
 
 // The compiled quads of text i, rebuilt only when what they were built from changed.
-const Hud::TextBatch& Hud::textBatch(std::size_t i, const HudText& t, float uScale, float vScale) {
-    TextBatch& b = textBatches_[i];
-    if (b.list && b.font == t.font && b.generation == t.font->generation && b.alignment == t.alignment &&
+const Hud::TextBatch& Hud::textBatch(TextBatch& b, const HudText& t, const BitmapFont& font, float uScale,
+                                     float vScale) {
+    if (b.list && b.font == &font && b.generation == font.generation && b.alignment == t.alignment &&
         b.layout == t.layout && b.text == t.text)
         return b;
     if (!b.list) {
         b.list = glGenLists(1);
         b.text.reserve(256);  // most texts never outgrow it, so changing them allocates nothing
     }
-    b.font = t.font;
-    b.generation = t.font->generation;
+    b.font = &font;
+    b.generation = font.generation;
     b.alignment = t.alignment;
     b.layout = t.layout;
     b.text = t.text;  // reuses the batch's buffer once it has grown to the text's length
-    layoutText(*t.font, t.text, t.alignment, t.layout, quads_);
+    layoutText(font, t.text, t.alignment, t.layout, quads_);
     b.hasQuads = !quads_.empty();
     glNewList(b.list, GL_COMPILE);
     glBegin(GL_QUADS);
@@ -74,21 +74,26 @@ void Hud::drawTexts(const Scene& s) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    if (textBatches_.size() < s.texts.size()) textBatches_.resize(s.texts.size());
+    // From 1.5 times the density on, a font's own high-DPI glyphs, drawn at half their size.
+    const bool dense = scale_ >= 1.5;
+    std::vector<TextBatch>& batches = dense ? denseTextBatches_ : textBatches_;
+    if (batches.size() < s.texts.size()) batches.resize(s.texts.size());
     for (std::size_t i = 0; i < s.texts.size(); ++i) {
         const HudText& t = s.texts[i];
         if (!isDrawn(t)) continue;
+        const BitmapFont& font = dense && t.font->denser ? *t.font->denser : *t.font;
+        const double k = &font == t.font ? 1.0 : 0.5;
         float us = 1, vs = 1;
-        GLuint tex = fontTexture(*t.font, us, vs);
+        GLuint tex = fontTexture(font, us, vs);
         if (!tex) continue;
-        const TextBatch& b = textBatch(i, t, us, vs);
+        const TextBatch& b = textBatch(batches[i], t, font, us, vs);
         if (!b.hasQuads) continue;
         glBindTexture(GL_TEXTURE_2D, tex);
         glColor4f(t.modulate.r, t.modulate.g, t.modulate.b, t.modulate.a);
         glPushMatrix();
         glTranslated(t.position.x - s.viewWidth / 2.0, s.viewHeight / 2.0 - t.position.y, 0);
         if (t.rotation != 0) glRotated(t.rotation, 0, 0, 1);
-        glScaled(t.scale.x, t.scale.y, 1);
+        glScaled(t.scale.x * k, t.scale.y * k, 1);
         glCallList(b.list);
         glPopMatrix();
     }
@@ -143,7 +148,7 @@ void Hud::drawOverlay(const Scene& s) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     for (const CanvasCommand& c : s.overlay) {
         glColor4f(c.color.r, c.color.g, c.color.b, c.color.a);
-        glLineWidth(c.width);
+        glLineWidth(static_cast<float>(c.width * scale_));
         switch (c.kind) {
             case CanvasCommand::Kind::Line:
                 glBegin(GL_LINES);
@@ -180,8 +185,10 @@ void Hud::drawOverlay(const Scene& s) {
 void Hud::destroy() {
     for (auto& [font, ft] : fontTextures_) deleteTexture(ft.id);
     fontTextures_.clear();
-    for (TextBatch& b : textBatches_) deleteList(b.list);
-    textBatches_.clear();
+    for (auto* batches : {&textBatches_, &denseTextBatches_}) {
+        for (TextBatch& b : *batches) deleteList(b.list);
+        batches->clear();
+    }
 }
 
 }  // namespace velmora::gl

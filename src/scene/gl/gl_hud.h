@@ -15,6 +15,8 @@ namespace velmora::gl {
 class Hud {
 public:
     explicit Hud(MaterialTextures& textures) : textures_(textures) {}
+    // The view's HUD scale: from 1.5 on, texts take their fonts' high-DPI glyphs; lines widen.
+    void setScale(double scale) { scale_ = scale > 0 ? scale : 1.0; }
     void drawTexts(const Scene& s);
     void drawSprites(const Scene& s);
     void drawOverlay(const Scene& s);
@@ -38,11 +40,13 @@ private:
         TextLayout layout = TextLayout::Top;
     };
     unsigned fontTexture(const BitmapFont& font, float& uScale, float& vScale);
-    const TextBatch& textBatch(std::size_t i, const HudText& t, float uScale, float vScale);
+    const TextBatch& textBatch(TextBatch& b, const HudText& t, const BitmapFont& font, float uScale, float vScale);
 
     MaterialTextures& textures_;
     std::map<const BitmapFont*, FontTexture> fontTextures_;
     std::vector<TextBatch> textBatches_;
+    std::vector<TextBatch> denseTextBatches_;  // the same texts in their high-DPI fonts
+    double scale_ = 1;
     std::vector<GlyphQuad> quads_;
 };
 

@@ -1,7 +1,9 @@
 #include "scene/gl/gl_renderer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "scene/gl/gl_backdrop.h"
 #include "scene/gl/gl_common.h"
@@ -24,7 +26,9 @@ struct GlRenderer::Impl {
     gl::Globe globe;
     gl::Flares flares;
     gl::Hud hud;
-    gl::Backdrop backdrop;
+    // One per view: views alternate within a frame, and each keeps its own still picture.
+    std::vector<gl::Backdrop> backdrops;
+    static constexpr std::size_t kMaxBackdrops = 16;
     long framesRendered = 0;
 
     Impl(AssetSource assets, GlProcLoader loader, const std::string& hidden)
@@ -34,10 +38,10 @@ struct GlRenderer::Impl {
           stars(driver.fn, contentGeneration),
           globe(driver.caps, driver.fn, textures),
           hud(textures),
-          backdrop(driver.fn) {}
+          backdrops(1, gl::Backdrop(driver.fn)) {}
 
     ~Impl() {
-        backdrop.destroy();
+        for (gl::Backdrop& b : backdrops) b.destroy();
         hud.destroy();
         flares.destroy();
         globe.destroy();
@@ -72,9 +76,27 @@ struct GlRenderer::Impl {
         if (s.globeVisible) globe.draw(s);
     }
 
-    void render(const Scene& s) {
+    void clearView(const RenderTarget& t) {
+        if (t.width <= 0 || t.height <= 0) return;
+        glScissor(t.x, t.y, t.width, t.height);
+        glEnable(GL_SCISSOR_TEST);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+    }
+
+    void render(const Scene& s, const RenderTarget& t) {
         globe.build();
-        glViewport(0, 0, s.viewWidth, s.viewHeight);
+        // Drawing, clearing included, stays inside the target's part of the drawable.
+        RenderTarget area = t;
+        if (area.width <= 0 || area.height <= 0) area.width = s.viewWidth, area.height = s.viewHeight;
+        glViewport(area.x, area.y, area.width, area.height);
+        glScissor(area.x, area.y, area.width, area.height);
+        glEnable(GL_SCISSOR_TEST);
+        if (backdrops.size() <= t.slot && t.slot < kMaxBackdrops) backdrops.resize(t.slot + 1, gl::Backdrop(driver.fn));
+        gl::Backdrop& backdrop = backdrops[std::min(t.slot, backdrops.size() - 1)];
+        backdrop.setArea(area.x, area.y, area.width, area.height);
+        hud.setScale(t.hudScale);
         glDepthMask(GL_TRUE);
         glShadeModel(GL_SMOOTH);
         glDisable(GL_FOG);
@@ -94,7 +116,8 @@ struct GlRenderer::Impl {
         hud.drawSprites(s);
         hud.drawOverlay(s);
         glDepthMask(GL_TRUE);
-        ++framesRendered;
+        glDisable(GL_SCISSOR_TEST);
+        if (t.countFrame) ++framesRendered;
     }
 };
 
@@ -107,7 +130,9 @@ const GlCaps& GlRenderer::caps() const { return impl_->driver.caps; }
 
 void GlRenderer::prepareSunFlare(const Scene& scene) { impl_->flares.prepareSunPicture(scene, impl_->framesRendered == 0); }
 
-void GlRenderer::render(const Scene& scene) { impl_->render(scene); }
+void GlRenderer::render(const Scene& scene, const RenderTarget& target) { impl_->render(scene, target); }
+
+void GlRenderer::clearView(const RenderTarget& target) { impl_->clearView(target); }
 
 void GlRenderer::adoptPicture(MaterialRef ref, TexturePixels pixels) { impl_->textures.adopt(ref, std::move(pixels)); }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -7,6 +8,17 @@
 #include "scene/scene_model.h"
 
 namespace velmora {
+
+// The part of the drawable one view covers, in pixels from its bottom-left corner, and the
+// scale its HUD is drawn at (the scene's view size is the HUD's, so the HUD fills the part at
+// that scale). A width of 0 means the scene's view size at the origin. Each slot keeps its own
+// copy of the still backdrop; countFrame is false for the second and later views of a frame.
+struct RenderTarget {
+    int x = 0, y = 0, width = 0, height = 0;
+    double hudScale = 1;
+    std::size_t slot = 0;
+    bool countFrame = true;
+};
 
 // Draws a Scene with fixed-function OpenGL in the current context. Textures are decoded and
 // uploaded the first time something draws with them. Everything it creates in the context is
@@ -23,8 +35,11 @@ public:
     // then). Before the first frame it only takes the generator's state, unless the sun's flare
     // is drawn in that frame; the picture is drawn at the next call, from that state.
     void prepareSunFlare(const Scene& scene);
-    // Renders one frame of the scene as the show's step left it; keeps only its own caches.
-    void render(const Scene& scene);
+    // Renders one frame of the scene as the show's step left it into the target; keeps only
+    // its own caches.
+    void render(const Scene& scene, const RenderTarget& target = {});
+    // Paints the target black (a monitor that does not show the show).
+    void clearView(const RenderTarget& target);
     // A picture decoded ahead of its first draw (decodeMaterialPicture); uploaded when first
     // drawn instead of decoding it then. Ignored once the material has been drawn.
     void adoptPicture(MaterialRef ref, TexturePixels pixels);
