@@ -72,15 +72,17 @@ TEST(ScreenViews, Scales) {
                       {10, 0.5}, {1000, 4}, {0, 1}, {-96, 1}, {nan, 1}})
         EXPECT_EQ(scaleFromDpi(c.dpi), c.scale) << c.dpi;
 
-    EXPECT_DOUBLE_EQ(hudScale({0, 0, 400, 225, 1.0, true}, true), 400 / 1024.0);
-    EXPECT_DOUBLE_EQ(hudScale({0, 0, 695, 390, 2.0, true}, true), 695 / 1024.0);
+    EXPECT_DOUBLE_EQ(hudScale({0, 0, 400, 225, 1.0, true}, true), 225 / 768.0);  // wide: by its height
+    EXPECT_DOUBLE_EQ(hudScale({0, 0, 695, 390, 2.0, true}, true), 390 / 768.0);
+    EXPECT_DOUBLE_EQ(hudScale({0, 0, 320, 240, 1.0, true}, true), 320 / 1024.0);
+    EXPECT_DOUBLE_EQ(hudScale({0, 0, 1280, 600, 1.0, true}, true), 600 / 768.0);
     EXPECT_DOUBLE_EQ(hudScale({0, 0, 1280, 720, 1.5, true}, true), 1.5);
     EXPECT_DOUBLE_EQ(hudScale({0, 0, 400, 225, 1.0, true}, false), 1.0);  // run mode keeps its pixels
     EXPECT_DOUBLE_EQ(hudScale({0, 0, 3840, 2160, 2.0, true}, false), 2.0);
 
     EXPECT_EQ(logicalExtent(3840, 2.0), 1920);
-    EXPECT_EQ(logicalExtent(400, 400 / 1024.0), 1024);
-    EXPECT_EQ(logicalExtent(225, 400 / 1024.0), 576);
+    EXPECT_EQ(logicalExtent(400, 225 / 768.0), 1365);
+    EXPECT_EQ(logicalExtent(225, 225 / 768.0), 768);
     EXPECT_EQ(logicalExtent(1366, 1.25), 1093);
     EXPECT_EQ(logicalExtent(0, 1.0), 1);
 }
