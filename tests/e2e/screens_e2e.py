@@ -1,0 +1,203 @@
+"""Several monitors, high-DPI and small manager windows: recorded frames, and live ones on an
+Xvfb of the test's own with two monitors set by xrandr."""
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from saver_testlib import end_processes, private_env, read_png_rgb, wait_exit
+
+SAVER = os.environ.get("VELMORA3D")
+HOSTWIN = os.environ.get("VELMORA_HOSTWIN")
+START = "2024-03-20T12:00:00Z"
+SHOTS = os.environ.get("VELMORA_TEST_SHOTS")  # keeps the live screenshots there
+
+
+def crop(rows, x0, y0, w, h):
+    return [bytes(r[3 * x0:3 * (x0 + w)]) for r in rows[y0:y0 + h]]
+
+
+def differing_share(a, b, tolerance):
+    """Share of channel values that differ by more than tolerance (same-sized crops)."""
+    over = total = 0
+    for ra, rb in zip(a, b):
+        for va, vb in zip(ra, rb):
+            over += abs(va - vb) > tolerance
+        total += len(ra)
+    return over / total
+
+
+def brightest(rows):
+    return max(max(r) for r in rows)
+
+
+def text_extent(rows, x0, y0, w, h, least=4, level=140):
+    """Rows and columns of a region where a text line is drawn: lines with at least `least`
+    pixels brighter than level (single stars have fewer). Returns (height, width) of their span."""
+    def bright(x, y):
+        r = rows[y]
+        return r[3 * x] + r[3 * x + 1] + r[3 * x + 2] > 3 * level
+    ys = [y for y in range(y0, y0 + h) if sum(bright(x, y) for x in range(x0, x0 + w)) >= least]
+    xs = [x for x in range(x0, x0 + w) if sum(bright(x, y) for y in range(y0, y0 + h)) >= least]
+    if not ys or not xs:
+        return 0, 0
+    return ys[-1] - ys[0] + 1, xs[-1] - xs[0] + 1
+
+
+class Recorded(unittest.TestCase):
+    """Two 960x540 monitors side by side, recorded offscreen, against one 960x540 frame."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        cls.env = private_env(cls.tmp.name, cls.tmp.name)
+        cls.frames = {}
+        runs = {
+            "single": ["--size", "960x540"],
+            "each": ["--monitors-layout", "960x540+0+0,960x540+960+0"],
+            "primary": ["--monitors-layout", "960x540+0+0,960x540+960+0", "--monitors", "primary"],
+            "span": ["--monitors-layout", "960x540+0+0,960x540+960+0", "--monitors", "span"],
+            "wide": ["--size", "1920x540"],
+            "dpi192": ["--size", "1920x1080", "--dpi", "192"],
+        }
+        for name, args in runs.items():
+            out = os.path.join(cls.tmp.name, name)
+            p = subprocess.run([SAVER, "--record", out, "--frames", "60", "--every", "60", "--fps", "30",
+                                "--start-utc", START, *args], env=cls.env, capture_output=True, text=True,
+                               timeout=240)
+            assert p.returncode == 0, (name, p.stderr)
+            cls.frames[name] = read_png_rgb(os.path.join(out, "frame-00060.png"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def test_each_monitor_shows_the_whole_show(self):
+        _, _, single = self.frames["single"]
+        w, h, each = self.frames["each"]
+        self.assertEqual((w, h), (1920, 540))
+        one = crop(single, 0, 0, 960, 540)
+        self.assertEqual(crop(each, 0, 0, 960, 540), one, "the primary half is the single frame")
+        # The other half is the same picture drawn at an offset: rasterising may differ by a level.
+        self.assertLess(differing_share(crop(each, 960, 0, 960, 540), one, 8), 0.001)
+        for x0 in (0, 960):
+            self.assertGreater(text_extent(each, x0 + 960 - 240, 540 - 110, 230, 40)[1], 100,
+                               "the clock at the corner of the half at %d" % x0)
+
+    def test_primary_only_leaves_the_others_black(self):
+        _, _, single = self.frames["single"]
+        _, _, primary = self.frames["primary"]
+        self.assertEqual(crop(primary, 0, 0, 960, 540), crop(single, 0, 0, 960, 540))
+        self.assertEqual(brightest(crop(primary, 960, 0, 960, 540)), 0)
+
+    def test_span_is_one_view_across_both(self):
+        self.assertEqual(self.frames["span"], self.frames["wide"])
+
+    def test_hud_at_192_dpi_measures_twice_its_size(self):
+        # The clock: left edge 232 HUD pixels from the right, top 105 from the bottom.
+        _, _, single = self.frames["single"]
+        _, _, dpi = self.frames["dpi192"]
+        h1, w1 = text_extent(single, 960 - 240, 540 - 110, 230, 40)
+        h2, w2 = text_extent(dpi, 1920 - 480, 1080 - 220, 460, 80)
+        self.assertGreater(w1, 100)
+        self.assertLessEqual(abs(w2 - 2 * w1), 3, (w1, w2))
+        self.assertLessEqual(abs(h2 - 2 * h1), 3, (h1, h2))
+
+    def test_bad_layouts_are_refused(self):
+        for args in (["--monitors-layout", "960x540"], ["--monitors", "left"], ["--dpi", "0"]):
+            p = subprocess.run([SAVER, "--record", os.path.join(self.tmp.name, "x"), *args], env=self.env,
+                               capture_output=True, text=True, timeout=30)
+            self.assertNotEqual(p.returncode, 0, args)
+            self.assertIn(args[0], p.stderr)
+
+
+def tools_present():
+    return all(shutil.which(t) for t in ("Xvfb", "xrandr", "import")) and HOSTWIN
+
+
+@unittest.skipUnless(tools_present(), "needs Xvfb, xrandr and ImageMagick")
+class Live(unittest.TestCase):
+    """An Xvfb of its own, 1920x540, with two monitors of 960x540."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        r, w = os.pipe()
+        # Without -noreset the server resets when xrandr leaves and forgets the monitors.
+        cls.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-noreset", "-screen", "0", "1920x540x24"],
+                                    pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        with os.fdopen(r) as f:
+            cls.display = ":" + f.readline().strip()
+        cls.env = private_env(cls.tmp.name, cls.tmp.name)
+        cls.env["DISPLAY"] = cls.display
+        for args in (["--setmonitor", "LEFT", "960/254x540/143+0+0", "screen"],
+                     ["--setmonitor", "RIGHT", "960/254x540/143+960+0", "none"]):
+            subprocess.run(["xrandr", *args], env=cls.env, check=True, capture_output=True, timeout=10)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.xvfb.terminate()
+        cls.xvfb.wait()
+        cls.tmp.cleanup()
+
+    def setUp(self):
+        self.procs = []
+
+    def tearDown(self):
+        end_processes(self.procs)
+
+    def start(self, *args):
+        p = subprocess.Popen([SAVER, *args], env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+        self.procs.append(p)
+        return p
+
+    def grab(self, window="root", name="shot"):
+        path = os.path.join(SHOTS or self.tmp.name, name + ".png")
+        subprocess.run(["import", "-window", window, "-depth", "8", "-define", "png:color-type=2", path],
+                       env=self.env, check=True, timeout=30)
+        return read_png_rgb(path)
+
+    def run_and_grab(self, *args):
+        p = self.start("/s", *args)
+        time.sleep(5)
+        shot = self.grab(name="monitors" + "-".join(args))
+        self.assertIsNone(p.poll(), p.stderr.read() if p.poll() is not None else "")
+        p.terminate()
+        self.assertEqual(wait_exit(p, 5), 0)
+        return shot
+
+    def test_each_monitor_has_its_own_hud_and_primary_only_blackens_the_other(self):
+        w, h, rows = self.run_and_grab()
+        self.assertEqual((w, h), (1920, 540))
+        for x0 in (0, 960):
+            self.assertGreater(text_extent(rows, x0 + 960 - 240, 540 - 110, 230, 40)[1], 100,
+                               "a clock at the corner of the monitor at %d" % x0)
+        _, _, rows = self.run_and_grab("--monitors", "primary")
+        self.assertGreater(text_extent(rows, 960 - 240, 540 - 110, 230, 40)[1], 100)
+        self.assertLess(brightest(crop(rows, 960, 0, 960, 540)), 10)
+
+    def test_small_manager_window_shows_the_hud_in_miniature(self):
+        host = subprocess.Popen([HOSTWIN, "400", "225"], env=self.env, stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, text=True)
+        self.procs.append(host)
+        wid = int(host.stdout.readline())
+        p = self.start("--window-id", str(wid))
+        time.sleep(5)
+        w, h, rows = self.grab(str(wid), "hosted-400x225")
+        self.assertEqual((w, h), (400, 225))
+        # The HUD of a 1365x768 screen at 225/768: the clock's line ends inside the window.
+        scale = 225 / 768
+        x0, y0 = int((1365 - 232) * scale) - 4, int((768 - 105) * scale) - 2
+        height, width = text_extent(rows, x0, y0, 400 - x0, 14, least=2, level=100)
+        self.assertTrue(20 <= width <= 400 - x0 - 2, width)
+        self.assertLessEqual(height, 12)
+        p.terminate()
+        self.assertEqual(wait_exit(p, 5), 0)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
