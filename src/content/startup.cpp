@@ -97,6 +97,12 @@ void FormCreate(MainForm& form, const StartupEnv& env) {
     };
     loadStoredFont(form.GLStoredBitmapFont2, asset("TIME_FONT"));
     form.DetailScale = loadStoredFont(form.GLStoredBitmapFont3, asset("DETAIL_FONT")) ? Vec2{0.6, 0.7} : Vec2{1, 1};
+    // Their versions for high-DPI screens, used only where they match the fonts loaded.
+    for (auto [font, name] : {std::pair{&form.GLStoredBitmapFont2, "TIME_FONT_2X"},
+                              std::pair{&form.GLStoredBitmapFont3, "DETAIL_FONT_2X"}}) {
+        const auto bytes = font->loadedFromFile ? asset(name) : std::span<const std::byte>{};
+        if (auto dense = bytes.empty() ? std::nullopt : parseStoredFont(bytes)) attachDenser(*font, std::move(*dense));
+    }
 
     // 7. Declared HUD texts.
     HudHandles& h = form.hud;

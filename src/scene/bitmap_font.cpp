@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "core/numerics.h"
 
@@ -234,6 +235,17 @@ void layoutText(const BitmapFont& font, std::string_view text, TextAlignment ali
                        static_cast<float>(top - font.charHeight), font.rects[c]});
         x += w + font.hSpace;
     }
+}
+
+bool attachDenser(BitmapFont& font, BitmapFont dense) {
+    if (dense.charHeight != 2 * font.charHeight || dense.glyphs.width <= 0) return false;
+    for (std::size_t c = 0; c < font.widths.size(); ++c)
+        if (dense.widths[c] != 2 * font.widths[c]) return false;
+    dense.hSpace = 2 * font.hSpace;
+    dense.vSpace = 2 * font.vSpace;
+    dense.denser.reset();
+    font.denser = std::make_shared<const BitmapFont>(std::move(dense));
+    return true;
 }
 
 }  // namespace velmora

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,7 +31,15 @@ struct BitmapFont {
     bool loadedFromFile = false;
     // Bumped whenever the glyphs change, so the renderer rebuilds its texture lazily.
     std::uint32_t generation = 0;
+    // The same glyphs at twice the pixel density, every metric doubled, for high-DPI screens;
+    // null when there is none.
+    std::shared_ptr<const BitmapFont> denser;
 };
+
+// Makes dense the font's version for twice the pixel density when its cells and every width
+// are exactly twice the font's (so a text measures the same once halved); false otherwise,
+// and the font keeps drawing its own glyphs at every density.
+bool attachDenser(BitmapFont& font, BitmapFont dense);
 
 // Parses a stored-font file (BMP glyph picture followed by metrics). Returns nullopt on any
 // inconsistency (bad header, sizes overrunning the bytes, rectangle count outside 0..256, a

@@ -158,6 +158,27 @@ TEST(Assets, StoredFonts) {
     }
 }
 
+TEST(Assets, HighDpiFontsAreTheFontsDoubled) {
+    for (const char* name : {"assets/fonts/font_time", "assets/fonts/font_detail"}) {
+        auto base = parseStoredFont(readAsset(std::string(name) + ".gsf"));
+        auto dense = parseStoredFont(readAsset(std::string(name) + "_2x.gsf"));
+        ASSERT_TRUE(base && dense) << name;
+        EXPECT_EQ(dense->glyphs.width, 512) << name;
+        EXPECT_EQ(dense->charWidth, 2 * base->charWidth) << name;
+        // Every glyph's rectangle spans twice the pixels (up to the cell rule's fixed offsets).
+        for (int c = 32; c <= 125; ++c) {
+            EXPECT_NEAR((dense->rects[c].right - dense->rects[c].left) * 512,
+                        2 * (base->rects[c].right - base->rects[c].left) * 256, 0.2) << name << " " << c;
+            EXPECT_NEAR((dense->rects[c].top - dense->rects[c].bottom) * 512,
+                        2 * (base->rects[c].top - base->rects[c].bottom) * 256, 0.2) << name << " " << c;
+        }
+        EXPECT_TRUE(attachDenser(*base, std::move(*dense))) << name;
+        ASSERT_TRUE(base->denser);
+        EXPECT_EQ(measureLine(*base->denser, "Statues of Easter Island 12:00:00"),
+                  2 * measureLine(*base, "Statues of Easter Island 12:00:00"));
+    }
+}
+
 TEST(Assets, StarCatalogue) {
     auto bytes = readAsset("assets/stars/starfield.st");
     ASSERT_EQ(bytes.size(), 54564u);

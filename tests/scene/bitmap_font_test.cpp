@@ -146,6 +146,42 @@ TEST(BitmapFont, CentringAndLayouts) {
     EXPECT_EQ(q[0].y0, 7);
 }
 
+TEST(BitmapFont, DenserVersionOnlyWithEveryMetricDoubled) {
+    BitmapFont base;
+    base.charHeight = 12;
+    base.widths['A'] = 7;
+    base.widths[' '] = 3;
+    auto doubled = [&] {
+        BitmapFont d;
+        d.glyphs.width = d.glyphs.height = 64;
+        d.charHeight = 24;
+        d.widths['A'] = 14;
+        d.widths[' '] = 6;
+        return d;
+    };
+    struct Case {
+        const char* what;
+        void (*spoil)(BitmapFont&);
+        bool attached;
+    } cases[] = {
+        {"doubled", [](BitmapFont&) {}, true},
+        {"a width off by one", [](BitmapFont& d) { d.widths['A'] = 15; }, false},
+        {"an extra glyph", [](BitmapFont& d) { d.widths['B'] = 8; }, false},
+        {"cell height not doubled", [](BitmapFont& d) { d.charHeight = 25; }, false},
+        {"no glyph picture", [](BitmapFont& d) { d.glyphs.width = 0; }, false},
+    };
+    for (const Case& c : cases) {
+        BitmapFont font = base;
+        BitmapFont dense = doubled();
+        c.spoil(dense);
+        EXPECT_EQ(attachDenser(font, std::move(dense)), c.attached) << c.what;
+        EXPECT_EQ(font.denser != nullptr, c.attached) << c.what;
+        if (!font.denser) continue;
+        EXPECT_EQ(font.denser->hSpace, 2);
+        EXPECT_EQ(measureLine(*font.denser, "A A"), 2 * measureLine(font, "A A"));
+    }
+}
+
 TEST(BitmapFont, CellPackingRule) {
     BitmapFont f = testFont();
     // First cell at (0, 0): left u = 1.05 / 256, top v = (256 - 0.05) / 256.

@@ -456,8 +456,8 @@ class ConfigureMode(Saver):
                 p, dialog = self.open_dialog(*args)
                 if not args:
                     x, y, w, h = geometry(dialog)
-                    # 415 x 231 of client area inside a thin frame and a caption bar.
-                    self.assertTrue(415 < w <= 431 and 231 < h <= 270, (w, h))
+                    # 415 x 259 of client area inside a thin frame and a caption bar.
+                    self.assertTrue(415 < w <= 431 and 259 < h <= 298, (w, h))
                     screenshot("dialog")
                 key("Escape")
                 self.assertEqual(exit_code(p, 10), 0, "Esc cancels and ends the program")
@@ -467,20 +467,21 @@ class ConfigureMode(Saver):
 
     def test_save_writes_the_choices(self):
         p, _ = self.open_dialog()
-        # Focus starts on Save; Tab order: Cancel, Show FPS, seconds, speed.
+        # Focus starts on Save; Tab order: Cancel, Show FPS, seconds, speed, monitors.
         key("Tab", "Tab", "space", "Tab", "Down", "Tab", "Down", "Down", "shift+Tab", "shift+Tab", "shift+Tab",
             "shift+Tab", "space")
         self.assertEqual(exit_code(p, 10), 0)
-        self.assertEqual(ini_text(), "[Misc]\nShowFPS=1\n[Main]\nShowSeconds=20\nCameraSpeed=3\n")
+        self.assertEqual(ini_text(), "[Misc]\nShowFPS=1\n[Main]\nShowSeconds=20\nCameraSpeed=3\nMonitors=0\n")
 
     def test_existing_file_opens_as_matched_and_saves_back(self):
         with open(unix("Zuruzod.ini"), "w", newline="\r\n") as f:
-            f.write("[Other]\nKeep=yes\n[Main]\nShowSeconds=020\nCameraSpeed=02\n[Misc]\nShowFPS=2\n")
+            f.write("[Other]\nKeep=yes\n[Main]\nShowSeconds=020\nCameraSpeed=02\nMonitors=2\n[Misc]\nShowFPS=2\n")
         p, _ = self.open_dialog()
         key("space")  # Save, unchanged
         self.assertEqual(exit_code(p, 10), 0)
         # "020" matches no item as text, so "10"; "02" is read as the number 2, so "2x"; 2 ticks the box.
-        self.assertEqual(ini_text(), "[Other]\nKeep=yes\n[Main]\nShowSeconds=10\nCameraSpeed=2\n[Misc]\nShowFPS=1\n")
+        self.assertEqual(ini_text(),
+                         "[Other]\nKeep=yes\n[Main]\nShowSeconds=10\nCameraSpeed=2\nMonitors=2\n[Misc]\nShowFPS=1\n")
 
     def test_paths_outside_the_ansi_code_page(self):
         # A program folder and a user folder named in Cyrillic, Greek and Japanese: the path is
@@ -515,7 +516,7 @@ class ConfigureMode(Saver):
                 # Show FPS ticked and "30", then Save; opened again, Save keeps what it shows.
                 configure("Tab", "Tab", "space", "Tab", "Down", "Down", "shift+Tab", "shift+Tab", "shift+Tab",
                           "space")
-                want = "[Misc]\nShowFPS=1\n[Main]\nShowSeconds=30\nCameraSpeed=1\n"
+                want = "[Misc]\nShowFPS=1\n[Main]\nShowSeconds=30\nCameraSpeed=1\nMonitors=0\n"
                 with open(ini, "rb") as f:
                     self.assertEqual(f.read().decode("ascii").replace("\r\n", "\n"), want, "written in place")
                 os.remove(ini)
@@ -562,7 +563,7 @@ class ConfigureMode(Saver):
 
     def test_layout_at_96_144_and_192_dpi(self):
         self.addCleanup(reg, "delete", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/f")
-        inside = {106: 105, 107: 105, 108: 105, 109: 105, 110: 105, 102: 101, 103: 101, 112: 111}
+        inside = {106: 105, 107: 105, 108: 105, 109: 105, 110: 105, 113: 105, 114: 105, 102: 101, 103: 101, 112: 111}
         for dpi in (96, 144, 192):
             with self.subTest(dpi=dpi):
                 reg("add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f")
@@ -573,8 +574,8 @@ class ConfigureMode(Saver):
                 controls, (width, height, seen) = host.layout()
                 self.assertEqual(seen, dpi)
                 scale = lambda v: (v * dpi + 48) // 96  # MulDiv rounds
-                self.assertEqual((width, height), (scale(415), scale(231)), "client area")
-                self.assertEqual(len(controls), 13)
+                self.assertEqual((width, height), (scale(415), scale(259)), "client area")
+                self.assertEqual(len(controls), 15)
                 for cid, (cls, l, t, r, b, text) in controls.items():
                     self.assertTrue(0 <= l < r <= width and 0 <= t < b <= height, "control %d on the dialog" % cid)
                     if cls == "Static" and text:

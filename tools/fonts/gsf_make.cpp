@@ -4,7 +4,7 @@
 //
 // Usage:
 //   gsf_make --font FILE --em-x PX64 --em-y PX64 --char-height H --ascent A
-//            [--digit-width D] [--space-width S] [--out FILE] [--probe]
+//            [--digit-width D] [--space-width S] [--scale K] [--out FILE] [--probe]
 //
 // The em is PX64/64 pixels wide and tall; a wider em than tall stretches the
 // face horizontally. A is the baseline's distance in pixels below the glyph
@@ -20,6 +20,12 @@
 // because the rectangle of the cell below samples it under linear filtering.
 // The tool fails rather than write a clipped glyph. --probe prints the
 // metrics and writes nothing.
+//
+// --scale K makes the version for screens of K times the pixel density from
+// the same arguments: the face rendered K times larger in a K times larger
+// atlas, and every metric exactly K times the one the arguments give without
+// it (cell height, CharWidth, each character's width), so a text measures the
+// same at both densities once its size is divided by K.
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -36,7 +42,7 @@
 
 namespace {
 
-constexpr int kAtlas = 256;
+constexpr int kAtlas1x = 256;
 constexpr int kFirst = 32;
 constexpr int kLast = 125;
 constexpr int kCodes = 256;
@@ -50,6 +56,7 @@ struct Options {
     int ascent = 0;
     int digitWidth = 0;
     int spaceWidth = 0;
+    int scale = 1;
     bool probe = false;
 };
 
@@ -82,16 +89,18 @@ Options parseArgs(int argc, char** argv) {
         else if (a == "--ascent") o.ascent = nextInt();
         else if (a == "--digit-width") o.digitWidth = nextInt();
         else if (a == "--space-width") o.spaceWidth = nextInt();
+        else if (a == "--scale") o.scale = nextInt();
         else if (a == "--probe") o.probe = true;
         else die("unknown argument " + a);
     }
     if (o.font.empty()) die("--font is required");
     if (o.emX64 < 64 || o.emX64 > 64 * 200) die("--em-x out of range");
     if (o.emY64 < 64 || o.emY64 > 64 * 200) die("--em-y out of range");
-    if (o.charHeight < 4 || o.charHeight > kAtlas) die("--char-height out of range");
+    if (o.charHeight < 4 || o.charHeight > kAtlas1x) die("--char-height out of range");
     if (o.ascent < 1 || o.ascent >= o.charHeight) die("--ascent out of range");
-    if (o.digitWidth < 0 || o.digitWidth > kAtlas - 2) die("--digit-width out of range");
-    if (o.spaceWidth < 0 || o.spaceWidth > kAtlas - 2) die("--space-width out of range");
+    if (o.digitWidth < 0 || o.digitWidth > kAtlas1x - 2) die("--digit-width out of range");
+    if (o.spaceWidth < 0 || o.spaceWidth > kAtlas1x - 2) die("--space-width out of range");
+    if (o.scale < 1 || o.scale > 4) die("--scale out of range");
     if (!o.probe && o.out.empty()) die("--out is required unless --probe");
     return o;
 }
@@ -174,17 +183,48 @@ Glyph renderGlyph(FT_Face face, int code, const Options& opt) {
 
 }  // namespace
 
+// A glyph rendered k times larger takes exactly k times the width it has at
+// scale 1; its ink keeps its place as at scale 1 (digits centred) as far as
+// the cell allows.
+void widenTo(Glyph& g, int width, bool digit) {
+    g.width = width;
+    const int inkCols = g.inkMax - g.inkMin + 1;
+    if (inkCols <= 0) return;
+    int start = g.left + g.inkMin;
+    if (digit) start = static_cast<int>(std::floor((g.width - inkCols) / 2.0 + 0.5));
+    start = std::clamp(start, 0, std::max(0, g.width - inkCols));
+    g.shift = start - (g.left + g.inkMin);
+}
+
 int main(int argc, char** argv) {
-    const Options opt = parseArgs(argc, argv);
+    const Options base = parseArgs(argc, argv);
 
     FT_Library lib;
     if (FT_Init_FreeType(&lib)) die("FreeType init failed");
     FT_Face face;
-    if (FT_New_Face(lib, opt.font.c_str(), 0, &face)) die("cannot open font " + opt.font);
-    if (FT_Set_Char_Size(face, opt.emX64, opt.emY64, 72, 72)) die("cannot set size");
+    if (FT_New_Face(lib, base.font.c_str(), 0, &face)) die("cannot open font " + base.font);
+    if (FT_Set_Char_Size(face, base.emX64, base.emY64, 72, 72)) die("cannot set size");
 
     std::array<Glyph, kCodes> glyphs{};
-    for (int c = kFirst; c <= kLast; ++c) glyphs[c] = renderGlyph(face, c, opt);
+    for (int c = kFirst; c <= kLast; ++c) glyphs[c] = renderGlyph(face, c, base);
+    int charWidth1x = 0;
+    for (int c = kFirst; c <= kLast; ++c) charWidth1x = std::max(charWidth1x, glyphs[c].width + 2);
+
+    Options opt = base;
+    const int kAtlas = kAtlas1x * base.scale;
+    if (base.scale > 1) {
+        const int k = base.scale;
+        // The baseline lies ascent + 1 rows below the cell's top at scale 1 (the quad's top
+        // edge is the cell's), so k times that below it at scale k.
+        opt.emX64 *= k, opt.emY64 *= k, opt.charHeight *= k, opt.ascent = k * (opt.ascent + 1) - 1,
+            opt.digitWidth *= k, opt.spaceWidth *= k;
+        if (FT_Set_Char_Size(face, opt.emX64, opt.emY64, 72, 72)) die("cannot set size");
+        for (int c = kFirst; c <= kLast; ++c) {
+            const int width1x = glyphs[c].width;
+            glyphs[c] = renderGlyph(face, c, opt);
+            widenTo(glyphs[c], width1x * k, opt.digitWidth > 0 && c >= '0' && c <= '9');
+        }
+    }
 
     // Pack cells w + 2 wide in character order, rows from the top-left.
     std::array<int, kCodes> cellX{}, cellY{};
@@ -201,13 +241,12 @@ int main(int argc, char** argv) {
     }
     const int rows = y / opt.charHeight + 1;
 
-    int charWidth = 0, widest = kFirst;
-    for (int c = kFirst; c <= kLast; ++c) {
+    int widest = kFirst;
+    for (int c = kFirst; c <= kLast; ++c)
         if (glyphs[c].width > glyphs[widest].width) widest = c;
-        charWidth = std::max(charWidth, glyphs[c].width + 2);
-    }
+    const int charWidth = charWidth1x * base.scale;
 
-    std::vector<uint8_t> grey(kAtlas * kAtlas, 0);
+    std::vector<uint8_t> grey(static_cast<size_t>(kAtlas) * kAtlas, 0);
     int inkTop = 1 << 20, inkBottom = -(1 << 20), clipped = 0;
     const bool fits = y + opt.charHeight <= kAtlas;
     for (int c = kFirst; c <= kLast && fits; ++c) {
@@ -254,7 +293,7 @@ int main(int argc, char** argv) {
     if (clipped > 0) die("ink falls outside the glyph cells; adjust the em size or --ascent");
 
     std::vector<uint8_t> out;
-    const uint32_t pixelBytes = kAtlas * kAtlas * 4;
+    const uint32_t pixelBytes = static_cast<uint32_t>(kAtlas) * kAtlas * 4;
     // BITMAPFILEHEADER
     out.push_back('B');
     out.push_back('M');

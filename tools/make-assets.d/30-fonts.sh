@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The two stored HUD fonts (assets/fonts/font_time.gsf, font_detail.gsf),
+# The two stored HUD fonts (assets/fonts/font_time.gsf, font_detail.gsf) and
+# their versions for twice the pixel density (font_time_2x.gsf, font_detail_2x.gsf),
 # rendered by tools/fonts/gsf_make.cpp: Orbitron Regular (npm
 # @fontsource/orbitron) and Play Bold (Debian fonts-play). Run from the
 # repository root.
@@ -48,12 +49,17 @@ g++ -std=c++20 -O2 -Wall -Wextra $(pkg-config --cflags freetype2) tools/fonts/gs
 # The em sizes are chosen so the metrics come out as the HUD layout expects:
 # TIME   CharWidth 33, CharHeight 28, space 8, digits 21, widest "W" 31, 7 rows;
 # DETAIL CharWidth 31, CharHeight 26, space 7, digits 18, widest "W" 29, 7 rows.
-"$work/gsf_make" --font "$orbitron/files/orbitron-latin-400-normal.woff" \
-    --em-x 1658 --em-y 1520 --char-height 28 --ascent 20 --digit-width 21 --space-width 8 \
-    --out assets/fonts/font_time.gsf
-"$work/gsf_make" --font /usr/share/fonts/truetype/play/Play-Bold.ttf \
-    --em-x 1880 --em-y 1568 --char-height 26 --ascent 18 --digit-width 18 \
-    --out assets/fonts/font_detail.gsf
+# Each also at twice the pixel density (--scale 2: same face and glyphs, every
+# metric doubled) for high-DPI screens: font_time_2x.gsf, font_detail_2x.gsf.
+for scale in 1 2; do
+    suffix=$([[ $scale == 1 ]] && echo "" || echo "_${scale}x")
+    "$work/gsf_make" --font "$orbitron/files/orbitron-latin-400-normal.woff" \
+        --em-x 1658 --em-y 1520 --char-height 28 --ascent 20 --digit-width 21 --space-width 8 \
+        --scale "$scale" --out "assets/fonts/font_time$suffix.gsf"
+    "$work/gsf_make" --font /usr/share/fonts/truetype/play/Play-Bold.ttf \
+        --em-x 1880 --em-y 1568 --char-height 26 --ascent 18 --digit-width 18 \
+        --scale "$scale" --out "assets/fonts/font_detail$suffix.gsf"
+done
 
 for f in assets/fonts/font_time.gsf assets/fonts/font_detail.gsf; do
     /usr/bin/python3 tools/fonts/dump_gsf.py "$f" >/dev/null || { /usr/bin/python3 tools/fonts/dump_gsf.py "$f"; exit 1; }

@@ -22,21 +22,26 @@ namespace {
 struct ControlPlace {
     int id, x, y, width, height;
 };
-constexpr int kClientWidth = 415, kClientHeight = 231;
+// The Monitors row adds 28 pixels to the group box, which moves the buttons and the client
+// area's bottom down by as much.
+constexpr int kMonitorsRow = 28;
+constexpr int kClientWidth = 415, kClientHeight = 231 + kMonitorsRow;
 constexpr int kComboListHeight = 3 * 16 + 4;  // a drop-down list's height includes its open list
 constexpr int kGroupLeft = 136, kGroupWidth = 275;
-constexpr std::array<ControlPlace, 13> kLayout{{
+constexpr std::array<ControlPlace, 15> kLayout{{
     {IDC_PANEL1, 136, 5, 275, 68},
     {IDC_LABEL1, 136 + 9, 5 + 14, 157, 13},
     {IDC_LINK, 136 + 9, 5 + 36, 147, 13},
-    {IDC_SAVE, 84, 200, 113, 25},
-    {IDCANCEL, 204, 200, 113, 25},
-    {IDC_GROUPBOX1, kGroupLeft, 80, kGroupWidth, 112},
+    {IDC_SAVE, 84, 200 + kMonitorsRow, 113, 25},
+    {IDCANCEL, 204, 200 + kMonitorsRow, 113, 25},
+    {IDC_GROUPBOX1, kGroupLeft, 80, kGroupWidth, 112 + kMonitorsRow},
     {IDC_LABEL2, 136 + 21, 80 + 20, 116, 13},
     {IDC_LABEL3, 136 + 21, 80 + 51, 116, 20},
-    {IDC_SHOWFPS, 136 + 21, 80 + 79, 90, 17},
+    {IDC_LABEL_MONITORS, 136 + 21, 80 + 78, 116, 13},
+    {IDC_SHOWFPS, 136 + 21, 80 + 79 + kMonitorsRow, 90, 17},
     {IDC_SHOWSECONDS, 136 + 148, 80 + 17, 66, 22 + kComboListHeight},
     {IDC_CAMERASPEED, 136 + 148, 80 + 46, 66, 22 + kComboListHeight},
+    {IDC_MONITORS, 136 + 148, 80 + 46 + kMonitorsRow + 1, 66, 22 + kComboListHeight},
     {IDC_PANEL2, 5, 4, 125, 189},
     {IDC_PICTURE, 5 + 2, 4 + 2, 120, 184},
 }};
@@ -128,12 +133,12 @@ void fitLabel(HWND dlg, int id) {
 // lists move right instead, as far as the box allows.
 void fitLabelColumn(HWND dlg, int dpi) {
     auto px = [dpi](int v) { return MulDiv(v, dpi, 96); };
-    HWND labels[] = {GetDlgItem(dlg, IDC_LABEL2), GetDlgItem(dlg, IDC_LABEL3)};
-    HWND combos[] = {GetDlgItem(dlg, IDC_SHOWSECONDS), GetDlgItem(dlg, IDC_CAMERASPEED)};
+    HWND labels[] = {GetDlgItem(dlg, IDC_LABEL2), GetDlgItem(dlg, IDC_LABEL3), GetDlgItem(dlg, IDC_LABEL_MONITORS)};
+    HWND combos[] = {GetDlgItem(dlg, IDC_SHOWSECONDS), GetDlgItem(dlg, IDC_CAMERASPEED), GetDlgItem(dlg, IDC_MONITORS)};
     int need = 0;
     for (HWND l : labels)
         if (l) need = std::max(need, textWidth(l));
-    if (!combos[0] || !combos[1]) return;
+    if (!combos[0] || !combos[1] || !combos[2]) return;
     const int minLeft = px(kGroupLeft + kInnerMargin);
     const int maxComboRight = px(kGroupLeft + kGroupWidth - kInnerMargin);
     const RECT c0 = rectIn(dlg, combos[0]);
@@ -268,11 +273,13 @@ void initDialog(HWND dlg, DialogState& st) {
 
     fillCombo(GetDlgItem(dlg, IDC_SHOWSECONDS), kShowSecondsItems);
     fillCombo(GetDlgItem(dlg, IDC_CAMERASPEED), kCameraSpeedItems);
+    fillCombo(GetDlgItem(dlg, IDC_MONITORS), kMonitorsItems);
     const std::string path = env.iniPath();
     const SettingsDialogModel m = loadDialogModel(*env.store, path, env.fileExists(path));
     CheckDlgButton(dlg, IDC_SHOWFPS, m.showFPS ? BST_CHECKED : BST_UNCHECKED);
     SendDlgItemMessageW(dlg, IDC_SHOWSECONDS, CB_SETCURSEL, static_cast<WPARAM>(m.showSecondsIndex), 0);
     SendDlgItemMessageW(dlg, IDC_CAMERASPEED, CB_SETCURSEL, static_cast<WPARAM>(m.cameraSpeedIndex), 0);
+    SendDlgItemMessageW(dlg, IDC_MONITORS, CB_SETCURSEL, static_cast<WPARAM>(m.monitorsIndex), 0);
     if (st.owner) SetTimer(dlg, kOwnerWatchTimer, kOwnerWatchMs, nullptr);
 }
 
@@ -281,6 +288,7 @@ void save(HWND dlg, const DialogState& st) {
     m.showFPS = IsDlgButtonChecked(dlg, IDC_SHOWFPS) == BST_CHECKED;
     m.showSecondsIndex = selection(dlg, IDC_SHOWSECONDS);
     m.cameraSpeedIndex = selection(dlg, IDC_CAMERASPEED);
+    m.monitorsIndex = selection(dlg, IDC_MONITORS);
     const SaveResult r = saveDialogModel(*st.env->store, st.env->iniPath(), m);
     if (r.ok) {
         EndDialog(dlg, IDOK);

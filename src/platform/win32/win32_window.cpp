@@ -2,8 +2,13 @@
 
 #include <cstdint>
 
+#include "host/screen_views.h"
 #include "platform/win32/resource_ids.h"
 #include "platform/win32/wide_text.h"
+
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
 
 namespace velmora::win32 {
 
@@ -28,7 +33,46 @@ bool registerClass(HINSTANCE instance) {
     return RegisterClassExW(&wc) != 0;
 }
 
+// A monitor's DPI as the per-monitor awareness of the manifest sees it (Windows 8.1 and later,
+// from shcore); the desktop's DPI before that.
+UINT monitorDpi(HMONITOR monitor) {
+    using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+    static const auto getDpi = [] {
+        HMODULE shcore = LoadLibraryW(L"shcore.dll");
+        return shcore ? reinterpret_cast<GetDpiForMonitorFn>(
+                            reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")))
+                      : nullptr;
+    }();
+    UINT x = 0, y = 0;
+    if (getDpi && SUCCEEDED(getDpi(monitor, 0 /* MDT_EFFECTIVE_DPI */, &x, &y)) && y > 0) return y;
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    if (screen) ReleaseDC(nullptr, screen);
+    return dpi > 0 ? static_cast<UINT>(dpi) : 96;
+}
+
+BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM out) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoW(monitor, &info)) return TRUE;
+    const RECT& r = info.rcMonitor;
+    reinterpret_cast<std::vector<MonitorRect>*>(out)->push_back(
+        {static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right - r.left),
+         static_cast<int>(r.bottom - r.top), (info.dwFlags & MONITORINFOF_PRIMARY) != 0,
+         scaleFromDpi(monitorDpi(monitor))});
+    return TRUE;
+}
+
 }  // namespace
+
+void Win32Window::refreshViews() {
+    std::vector<MonitorRect> monitors;
+    EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&monitors));
+    POINT origin{0, 0};
+    ClientToScreen(hwnd_, &origin);
+    const double fallback = scaleFromDpi(monitorDpi(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY)));
+    views_ = clipMonitorsToWindow(monitors, origin.x, origin.y, width_, height_, fallback);
+}
 
 std::unique_ptr<Win32Window> Win32Window::create(HINSTANCE instance, int width, int height, const char* title,
                                                  std::string& error) {
@@ -52,6 +96,7 @@ std::unique_ptr<Win32Window> Win32Window::create(HINSTANCE instance, int width, 
     GetClientRect(w->hwnd_, &client);
     w->width_ = client.right;
     w->height_ = client.bottom;
+    w->refreshViews();
 
     w->dc_ = GetDC(w->hwnd_);
     PIXELFORMATDESCRIPTOR pfd{};
@@ -210,9 +255,19 @@ LRESULT Win32Window::handle(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_SIZE:
             width_ = LOWORD(lp);
             height_ = HIWORD(lp);
+            refreshViews();
             if (events_ && events_->resized) events_->resized(width_, height_);
             else resizePending_ = true;
             return 0;
+        case WM_MOVE:
+        case WM_DISPLAYCHANGE:
+        case WM_DPICHANGED:
+            // Other monitors under the window, or another scaling: the views are laid out again.
+            refreshViews();
+            if (events_ && events_->resized) events_->resized(width_, height_);
+            else resizePending_ = true;
+            if (msg != WM_DPICHANGED) break;
+            return 0;  // keeps its size: the saver covers its monitors, whatever their scaling
         case WM_CHAR:
             if (events_ && events_->keyWithCharacter) events_->keyWithCharacter();
             return 0;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "host/saver_window.h"
 
@@ -41,6 +42,8 @@ public:
     HWND handle() const { return hwnd_; }
     int width() const override { return width_; }
     int height() const override { return height_; }
+    // One view per monitor the window covers (EnumDisplayMonitors), each at its monitor's DPI.
+    std::vector<ViewRect> views() const override { return views_; }
     // WM_CLOSE arrived, the window has been destroyed with its preview parent, or the preview
     // window went away without taking this one along: either way the program ends.
     bool closed() const override { return closeRequested_ || destroyed_ || (parent_ && !IsWindow(parent_)); }
@@ -54,6 +57,7 @@ private:
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     LRESULT handle(UINT msg, WPARAM wp, LPARAM lp);
     void destroyContext();
+    void refreshViews();
 
     HWND hwnd_ = nullptr;
     HDC dc_ = nullptr;
@@ -67,6 +71,7 @@ private:
     bool destroyed_ = false;
     bool closeRequested_ = false;
     bool hideOwnCursor_ = false;
+    std::vector<ViewRect> views_;
 };
 
 }  // namespace velmora::win32
