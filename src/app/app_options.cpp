@@ -290,24 +290,18 @@ std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, 
         } else if (a == "--no-flash") {
             o.noFlash = true;
         } else if (a == "--monitors") {
-            if (!value(v)) return std::nullopt;
+            if (!value()) return std::nullopt;
             o.monitors = monitorsModeFromName(v);
-            if (!o.monitors) {
-                error = "--monitors wants each, primary or span, not \"" + v + "\"";
-                return std::nullopt;
-            }
+            if (!o.monitors) return bad("each, primary or span");
         } else if (a == "--monitors-layout") {
-            if (!value(v)) return std::nullopt;
+            if (!value()) return std::nullopt;
             o.monitorsLayout = parseMonitorsLayout(v, error);
             if (!o.monitorsLayout) return std::nullopt;
         } else if (a == "--dpi") {
-            if (!value(v)) return std::nullopt;
-            long dpi = 0;
-            if (!parseLong(v, 24, 960, dpi)) {
-                error = "--dpi wants a number from 24 to 960, not \"" + v + "\"";
-                return std::nullopt;
-            }
-            o.dpi = static_cast<double>(dpi);
+            if (!value()) return std::nullopt;
+            const auto dpi = integer(24, 960);
+            if (!dpi) return bad(range(24, 960));
+            o.dpi = static_cast<double>(*dpi);
         } else if (a == "--start-utc") {
             if (!value()) return std::nullopt;
             o.startUtc = parseUtcTimestamp(v);

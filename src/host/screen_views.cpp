@@ -99,11 +99,10 @@ double scaleFromDpi(double dpi) {
 }
 
 double hudScale(const ViewRect& view, bool hosted) {
-    if (hosted && view.width > 0 && view.height > 0) {
-        const double fit = std::min(view.width / 1024.0, view.height / 768.0);
-        if (fit < 1) return fit;
-    }
-    return view.scale > 0 && std::isfinite(view.scale) ? view.scale : 1.0;
+    const double scale = view.scale > 0 && std::isfinite(view.scale) ? view.scale : 1.0;
+    if (hosted && view.width > 0 && view.height > 0)
+        return std::min(scale, std::min(view.width / 1024.0, view.height / 768.0));
+    return scale;
 }
 
 int logicalExtent(int pixels, double scale) {

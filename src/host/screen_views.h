@@ -50,10 +50,10 @@ std::vector<ViewPlan> planViews(const std::vector<ViewRect>& views, MonitorsMode
 // value that is missing or not a number.
 double scaleFromDpi(double dpi);
 
-// The HUD's scale in a view: the desktop's scaling, except that a manager's window smaller
-// than 1024 x 768 (a preview) gets a faithful miniature of the HUD of a 1024 x 768 screen, the
-// smallest the layout is made for: scaled by its width over 1024, or by its height over 768
-// where that is less (a wide preview), so that the panel and the description stay inside.
+// The HUD's scale in a view: the desktop's scaling, except that a manager's window too small
+// for the HUD at that scale (a preview) gets a faithful miniature of the HUD of a 1024 x 768
+// screen, the smallest the layout is made for: scaled by its width over 1024, or by its height
+// over 768 where that is less (a wide preview), so that the panel and description stay inside.
 double hudScale(const ViewRect& view, bool hosted);
 
 // The size the HUD is laid out in for a view: its pixels over the HUD scale, at least 1.

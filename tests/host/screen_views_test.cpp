@@ -76,7 +76,8 @@ TEST(ScreenViews, Scales) {
     EXPECT_DOUBLE_EQ(hudScale({0, 0, 695, 390, 2.0, true}, true), 390 / 768.0);
     EXPECT_DOUBLE_EQ(hudScale({0, 0, 320, 240, 1.0, true}, true), 320 / 1024.0);
     EXPECT_DOUBLE_EQ(hudScale({0, 0, 1280, 600, 1.0, true}, true), 600 / 768.0);
-    EXPECT_DOUBLE_EQ(hudScale({0, 0, 1280, 720, 1.5, true}, true), 1.5);
+    EXPECT_DOUBLE_EQ(hudScale({0, 0, 1280, 720, 1.5, true}, true), 720 / 768.0);
+    EXPECT_DOUBLE_EQ(hudScale({0, 0, 3840, 2160, 2.0, true}, true), 2.0);
     EXPECT_DOUBLE_EQ(hudScale({0, 0, 400, 225, 1.0, true}, false), 1.0);  // run mode keeps its pixels
     EXPECT_DOUBLE_EQ(hudScale({0, 0, 3840, 2160, 2.0, true}, false), 2.0);
 

@@ -137,7 +137,7 @@ TEST(FileProfileStore, ASaveKeepsTheOwnerAndModeOfTheFileItReplaces) {
         EXPECT_EQ(st.st_mode & 07777, c.mode);
         EXPECT_EQ(st.st_uid, c.uid);
         EXPECT_EQ(st.st_gid, c.gid);
-        EXPECT_EQ(readFile(path), "[Main]\nShowSeconds=30\nCameraSpeed=1\n[Misc]\nShowFPS=0\n");
+        EXPECT_EQ(readFile(path), "[Main]\nShowSeconds=30\nCameraSpeed=1\nMonitors=0\n[Misc]\nShowFPS=0\n");
         EXPECT_EQ(listFolder(tmp.path()), std::vector<std::string>{"Zuruzod.ini"});
     }
 }
