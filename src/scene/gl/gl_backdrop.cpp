@@ -32,8 +32,6 @@ bool Backdrop::sameBackdrop(const Key& a, const Key& b) {
 void Backdrop::fill(const Scene& s, std::uint64_t contentGeneration, Key& k) {
     k.width = s.viewWidth;
     k.height = s.viewHeight;
-    k.areaWidth = areaWidth_;
-    k.areaHeight = areaHeight_;
     k.view = s.viewMatrix().toFloat();
     k.projection = s.projectionMatrix().toFloat();
     k.globe = s.globeMatrix().toFloat();
@@ -50,6 +48,8 @@ void Backdrop::fill(const Scene& s, std::uint64_t contentGeneration, Key& k) {
 bool Backdrop::begin(const Scene& s, std::uint64_t contentGeneration) {
     Key& key = keys_[static_cast<std::size_t>(1 - lastKey_)];
     fill(s, contentGeneration, key);
+    key.areaWidth = areaWidth_;
+    key.areaHeight = areaHeight_;
     const Key& last = keys_[static_cast<std::size_t>(lastKey_)];
     const bool still = keyValid_ && sameBackdrop(key, last);
     cameraStill_ = keyValid_ && sameView(key, last);
@@ -59,7 +59,7 @@ bool Backdrop::begin(const Scene& s, std::uint64_t contentGeneration) {
     return fromCopy;
 }
 
-void Backdrop::keepIfStill(const Scene& s, std::uint64_t contentGeneration) {
+void Backdrop::keepIfStill(std::uint64_t contentGeneration) {
     const Key& key = keys_[static_cast<std::size_t>(lastKey_)];
     ready_ = cameraStill_ && key.content == contentGeneration && copy();
 }

@@ -23,7 +23,7 @@ public:
     void draw(const Scene& s) const;
     // After the 3D picture was drawn afresh: keeps a copy when the camera stood still since the
     // last frame and no content was built while drawing (then the next frame is likely the same).
-    void keepIfStill(const Scene& s, std::uint64_t contentGeneration);
+    void keepIfStill(std::uint64_t contentGeneration);
     void destroy();
 
 private:

@@ -38,7 +38,7 @@ struct GlRenderer::Impl {
           stars(driver.fn, contentGeneration),
           globe(driver.caps, driver.fn, textures),
           hud(textures),
-          backdrops(1, gl::Backdrop(driver.fn)) {}
+          backdrops{gl::Backdrop(driver.fn)} {}
 
     ~Impl() {
         for (gl::Backdrop& b : backdrops) b.destroy();
@@ -93,7 +93,7 @@ struct GlRenderer::Impl {
         glViewport(area.x, area.y, area.width, area.height);
         glScissor(area.x, area.y, area.width, area.height);
         glEnable(GL_SCISSOR_TEST);
-        if (backdrops.size() <= t.slot && t.slot < kMaxBackdrops) backdrops.resize(t.slot + 1, gl::Backdrop(driver.fn));
+        while (backdrops.size() <= t.slot && backdrops.size() < kMaxBackdrops) backdrops.emplace_back(driver.fn);
         gl::Backdrop& backdrop = backdrops[std::min(t.slot, backdrops.size() - 1)];
         backdrop.setArea(area.x, area.y, area.width, area.height);
         hud.setScale(t.hudScale);
@@ -108,7 +108,7 @@ struct GlRenderer::Impl {
             backdrop.draw(s);  // covers every pixel, so nothing is cleared; nothing after tests depth
         } else {
             drawScene3d(s);
-            backdrop.keepIfStill(s, contentGeneration);
+            backdrop.keepIfStill(contentGeneration);
         }
         if (s.siteFlareDrawn()) flares.draw(s, s.siteFlare, s.siteFlareWorldPosition(), false);
         if (s.sunFlareDrawn()) flares.draw(s, s.sunFlare, s.light.flarePosition, true);
