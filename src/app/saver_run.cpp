@@ -128,7 +128,7 @@ int runRecording(AppOptions o, SaverSystem& sys, const std::string& campaignUrl)
     if (o.monitorsLayout || o.dpi)
         app.setViews(planViews(clipMonitorsToWindow(monitors, 0, 0, o.width, o.height, scale),
                                monitorsModeFromInt(settings.monitors)),
-                     false, o.height);
+                     false, o.width, o.height);
     else
         app.resize(o.width, o.width, o.height);
     std::vector<unsigned char> rgb;
@@ -235,7 +235,7 @@ int runLive(const AppOptions& o, SaverSystem& sys, const std::string& campaignUr
     // A manager's window (or /p's preview pane) is one view wherever it lies.
     auto layOut = [&] {
         if (previewMode) app.resize(win->width(), win->width(), win->height());
-        else app.setViews(planViews(win->views(), monitors), hosted, win->height());
+        else app.setViews(planViews(win->views(), monitors), hosted, win->width(), win->height());
     };
     layOut();
 

@@ -117,16 +117,22 @@ void ShowApp::create(bool previewMode, const Settings& settings, const std::stri
 
 void ShowApp::resize(int formWidth, int width, int height) {
     views_.assign(1, ShowView{ViewRect{0, 0, width, height, 1.0, true}, true, 1.0, width, height, height});
+    uncovered_ = false;
     stepView_ = 0;
     drawn_ = false;  // a new layout is drawn whatever the frame's picture
     FormResize(form_, formWidth, width, height);
 }
 
-void ShowApp::setViews(const std::vector<ViewPlan>& plans, bool hosted, int windowHeight) {
+void ShowApp::setViews(const std::vector<ViewPlan>& plans, bool hosted, int windowWidth, int windowHeight) {
     views_.clear();
     std::vector<ViewRect> rects;
     for (const ViewPlan& p : plans) rects.push_back(p.rect);
     const bool oneSurface = viewsShareOneSurface(rects);
+    // Monitors of different sizes leave parts of the window outside every view: kept black.
+    long long covered = 0;
+    for (const ViewRect& r : rects) covered += static_cast<long long>(r.width) * r.height;
+    uncovered_ = oneSurface && covered < static_cast<long long>(windowWidth) * windowHeight;
+    windowWidth_ = windowWidth, windowHeight_ = windowHeight;
     for (const ViewPlan& p : plans) {
         ShowView v;
         v.rect = p.rect;
@@ -172,6 +178,7 @@ bool ShowApp::render(bool force, const std::function<void(std::size_t)>& beginVi
     // Drawn before any view, as the views then draw over the part of the drawable it used.
     if (beginView) beginView(0);
     if (!form_.state.PreviewMode) renderer_->prepareSunFlare(form_.scene);
+    if (uncovered_) renderer_->clearView(RenderTarget{0, 0, windowWidth_, windowHeight_});
     bool first = true;
     for (std::size_t i = 0; i < views_.size(); ++i) {
         const ShowView& v = views_[i];

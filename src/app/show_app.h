@@ -62,7 +62,7 @@ public:
     // The window's views as planned for the setting; hosted: a manager's window, whose HUD is
     // a miniature when it is small. The step lays the show out for the primary view's size;
     // every other view gets its own layout while it is drawn.
-    void setViews(const std::vector<ViewPlan>& plans, bool hosted, int windowHeight);
+    void setViews(const std::vector<ViewPlan>& plans, bool hosted, int windowWidth, int windowHeight);
     const std::vector<ShowView>& views() const { return views_; }
     void step(double deltaTime, double newTime);
     // Draws every view unless the frame's picture would be the one drawn last; force draws it
@@ -88,6 +88,8 @@ private:
     bool drawn_ = false;
     std::vector<ShowView> views_;
     std::size_t stepView_ = 0;  // the view the step lays the show out for
+    bool uncovered_ = false;    // parts of the window lie outside every view
+    int windowWidth_ = 0, windowHeight_ = 0;
     ViewFit fit_;
     std::FILE* trace_ = nullptr;
     long frame_ = 0;

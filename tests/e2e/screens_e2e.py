@@ -61,6 +61,7 @@ class Recorded(unittest.TestCase):
             "span": ["--monitors-layout", "960x540+0+0,960x540+960+0", "--monitors", "span"],
             "wide": ["--size", "1920x540"],
             "dpi192": ["--size", "1920x1080", "--dpi", "192"],
+            "mixed": ["--monitors-layout", "960x540+0+0,640x480+960+0"],
         }
         for name, args in runs.items():
             out = os.path.join(cls.tmp.name, name)
@@ -104,6 +105,14 @@ class Recorded(unittest.TestCase):
         self.assertGreater(w1, 100)
         self.assertLessEqual(abs(w2 - 2 * w1), 3, (w1, w2))
         self.assertLessEqual(abs(h2 - 2 * h1), 3, (h1, h2))
+
+    def test_monitors_of_different_sizes(self):
+        w, h, mixed = self.frames["mixed"]
+        self.assertEqual((w, h), (1600, 540))
+        # The smaller monitor has its own layout: its clock at its own corner.
+        self.assertGreater(text_extent(mixed, 960 + 640 - 240, 480 - 110, 230, 40)[1], 100)
+        # Below it no monitor shows anything.
+        self.assertEqual(brightest(crop(mixed, 960, 480, 640, 60)), 0)
 
     def test_bad_layouts_are_refused(self):
         for args in (["--monitors-layout", "960x540"], ["--monitors", "left"], ["--dpi", "0"]):
