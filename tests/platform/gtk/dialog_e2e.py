@@ -210,7 +210,9 @@ class DialogTest(unittest.TestCase):
             rc = p.wait(timeout=seconds)
         except subprocess.TimeoutExpired:
             self.fail("the dialog did not close")
-        self.assertEqual(rc, 0)
+        if rc != 0:
+            with open(self.logs[self.procs.index(p)]) as f:
+                self.fail("the dialog ended with status %s: %s" % (rc, f.read()))
         self.assertTrue(wait_until(lambda: dialog_windows() == [], 5), "the dialog's window stayed")
 
     def save(self):
