@@ -241,8 +241,9 @@ void ShowApp::writeTrace(double deltaTime, double newTime) {
     appendNumber(o, "siteFlareVisible", f.scene.siteFlare.visible ? 1 : 0);
     appendNumber(o, "siteFlareSize", f.scene.siteFlare.currentSize);
     auto textInfo = [&](const char* key, int handle) {
-        if (handle < 0) return;
-        const HudText& t = f.text(handle);
+        const HudText* found = f.textAt(handle);
+        if (!found) return;
+        const HudText& t = *found;
         o += '"';
         o += key;
         o += "\":{\"visible\":";
@@ -264,8 +265,9 @@ void ShowApp::writeTrace(double deltaTime, double newTime) {
     bool firstLabel = true;
     for (int i = 0; i < 7; ++i) {
         const MeridianLabel& l = st.MeridianLabels[i];
-        if (l.LabelText < 0) continue;
-        const HudText& t = f.text(l.LabelText);
+        const HudText* found = f.textAt(l.LabelText);
+        if (!found) continue;
+        const HudText& t = *found;
         std::snprintf(buf, sizeof buf, "%s{\"site\":%d,\"visible\":%s,\"alpha\":%.9g,\"x\":%.9g,\"y\":%.9g}",
                       firstLabel ? "" : ",", l.SiteIndex, t.visible ? "true" : "false", t.modulate.a, t.position.x,
                       t.position.y);

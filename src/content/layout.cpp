@@ -9,17 +9,16 @@ void FormResize(MainForm& form, int formWidth, int viewWidth, int viewHeight) {
     const int W = viewWidth, H = viewHeight;
     HudHandles& h = form.hud;
     if (form.state.PreviewMode) {
-        if (h.SpriteInPreview >= 0) {
-            HudSprite& p = form.sprite(h.SpriteInPreview);
-            p.width = W;
-            p.height = H;
-            p.position = {W / 2.0, H / 2.0};
+        if (HudSprite* p = form.spriteAt(h.SpriteInPreview)) {
+            p->width = W;
+            p->height = H;
+            p->position = {W / 2.0, H / 2.0};
         }
         return;
     }
     s.camera.focalLength = formWidth * 80.0 / 800.0;
-    auto text = [&](int handle) -> HudText* { return handle >= 0 ? &form.text(handle) : nullptr; };
-    auto sprite = [&](int handle) -> HudSprite* { return handle >= 0 ? &form.sprite(handle) : nullptr; };
+    auto text = [&](int handle) { return form.textAt(handle); };
+    auto sprite = [&](int handle) { return form.spriteAt(handle); };
     if (formWidth < 250) {
         if (auto* t = text(h.GLTimeText)) t->visible = false;
         if (auto* l = sprite(h.velmora)) l->visible = false;

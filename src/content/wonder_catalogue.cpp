@@ -1,6 +1,7 @@
 #include "content/wonder_catalogue.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "content/wonder_texts.h"
 #include "core/numerics.h"
@@ -16,7 +17,7 @@ struct Row {
 };
 
 // Catalogue order is presentation order and the picture/icon index; sorted by meridian.
-constexpr Row kRows[kWonderCount] = {
+constexpr Row kRows[] = {
     {"Eiffel Tower", "The Eiffel Tower\n\r(1887 - 1889) Paris, France", 48.86, 2.34, false},
     {"Neuschwanstein Castle", "Neuschwanstein Castle\n\r(1869 -1884) Schwangau, Germany", 47.58, 10.73, false},
     {"Colosseum", "The Roman Colosseum\n\r(70 - 82 A.D.) Rome, Italy", 41.89, 12.50, true},
@@ -39,6 +40,7 @@ constexpr Row kRows[kWonderCount] = {
     {"Timbuktu", "Timbuktu (12th century)\n\rMali", 16.77, -3.00, false},
     {"Stonehenge", "Stonehenge (3000 B.C. - 1600 B.C.)\n\rAmesbury, United Kingdom", 51.17, -1.78, false},
 };
+static_assert(std::size(kRows) == kSiteCount, "one row per site");
 
 constexpr int countOfficial() {
     int n = 0;
@@ -48,7 +50,7 @@ constexpr int countOfficial() {
 static_assert(countOfficial() == 7, "seven official winners");
 
 constexpr bool longitudesSorted() {
-    for (int i = 1; i < kWonderCount; ++i) {
+    for (int i = 1; i < kSiteCount; ++i) {
         double a = kRows[i - 1].lon < 0 ? kRows[i - 1].lon + 360 : kRows[i - 1].lon;
         double b = kRows[i].lon < 0 ? kRows[i].lon + 360 : kRows[i].lon;
         if (!(a < b)) return false;
@@ -59,10 +61,10 @@ static_assert(longitudesSorted(), "the arrival test needs ascending meridians, t
 
 }  // namespace
 
-const std::array<TWonderPre, kWonderCount>& wonderTable() {
-    static const std::array<TWonderPre, kWonderCount> table = [] {
-        std::array<TWonderPre, kWonderCount> t{};
-        for (int i = 0; i < kWonderCount; ++i)
+const std::array<TWonderPre, kSiteCount>& wonderTable() {
+    static const std::array<TWonderPre, kSiteCount> table = [] {
+        std::array<TWonderPre, kSiteCount> t{};
+        for (int i = 0; i < kSiteCount; ++i)
             t[i] = {kRows[i].name, kRows[i].caption, kWonderDescriptions[i], kRows[i].lat, kRows[i].lon,
                     kRows[i].official};
         return t;
@@ -85,11 +87,11 @@ Vec3 markerPosition(double latitude, double longitude) {
 void buildCatalogue(MainForm& form) {
     const auto& rows = wonderTable();
     ShowState& st = form.state;
-    st.Zuruzod.assign(kWonderCount, TWonder{});
-    st.WonderCount = kWonderCount;
+    st.Zuruzod.assign(kSiteCount, TWonder{});
+    st.WonderCount = kSiteCount;
     form.scene.markerSphereVisible = false;
     form.scene.markers.clear();
-    for (int i = 0; i < kWonderCount; ++i) {
+    for (int i = 0; i < kSiteCount; ++i) {
         const TWonderPre& row = rows[i];
         TWonder& w = st.Zuruzod[i];
         form.scene.markers.push_back({markerPosition(row.Latitude, row.Longitude), false});

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/math3d.h"
+#include "scene/site_materials.h"
 #include "show/show_cycle.h"
 #include "show/show_state.h"
 
@@ -19,9 +20,7 @@ struct TWonderPre {
     bool Official;
 };
 
-constexpr int kWonderCount = 21;
-
-const std::array<TWonderPre, kWonderCount>& wonderTable();
+const std::array<TWonderPre, kSiteCount>& wonderTable();
 
 // Longitude in whole degrees 0..359: single precision, round half to even, then wrapped.
 std::int32_t meridianOf(double longitude);

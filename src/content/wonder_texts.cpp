@@ -4,7 +4,7 @@ namespace velmora {
 
 // Plain ASCII throughout: the HUD fonts draw only codes 32..125, so typographic
 // quotes and dashes would simply vanish on screen.
-const std::array<std::string_view, 21> kWonderDescriptions = {
+const std::array<std::string_view, kSiteCount> kWonderDescriptions = {
     // 0: Eiffel Tower
     "Gustave Eiffel's engineering company raised this wrought-iron lattice tower on "
     "the Champ de Mars for the World's Fair of 1889, which marked a century since the "

@@ -2,20 +2,17 @@
 
 #include <cmath>
 #include <deque>
+#include <iterator>
 #include <string>
 
 namespace velmora {
 
-const std::string_view kSiteMaterialNames[21] = {
-    "Eiffel", "Neuschwanstein", "Colosseum", "Acropolis", "Sophia", "PyramidsGiza", "Petra",
-    "Kremlin", "TajMahal", "Angkor", "GreatWall", "Kiyomizu", "SydneyOpera", "Easter",
-    "ChichenItza", "Liberty", "MachuPicchu", "Christ", "Alhambra", "Timbuktu", "Stonehenge"};
-
 namespace {
 
-constexpr float kPictureAlpha[21] = {0.75f, 0.85f, 0.85f, 0.75f, 0.85f, 0.75f, 0.75f,
+constexpr float kPictureAlpha[] = {0.75f, 0.85f, 0.85f, 0.75f, 0.85f, 0.75f, 0.75f,
                                      0.85f, 0.75f, 0.85f, 0.85f, 0.75f, 0.85f, 0.85f,
                                      0.85f, 0.85f, 0.75f, 0.85f, 0.85f, 0.85f, 0.75f};
+static_assert(std::size(kPictureAlpha) == kSiteCount, "one picture alpha per site");
 
 // Asset names must outlive the tables, so they are built once into static strings.
 std::deque<std::string>& assetNames() {
@@ -26,7 +23,7 @@ std::deque<std::string>& assetNames() {
 std::vector<MaterialDef> makeSiteLibrary(bool icons) {
     auto& names = assetNames();
     std::vector<MaterialDef> lib;
-    for (int i = 0; i < 21; ++i) {
+    for (int i = 0; i < kSiteCount; ++i) {
         names.push_back(std::string(icons ? "ico/" : "wonder/") + std::string(kSiteMaterialNames[i]));
         MaterialDef m;
         m.name = kSiteMaterialNames[i];

@@ -4,6 +4,7 @@
 
 #include "core/math3d.h"
 #include "scene/scene_model.h"
+#include "scene/site_materials.h"
 
 namespace velmora {
 
@@ -26,8 +27,6 @@ const std::vector<MaterialDef>& materialLibrary(MaterialLibraryId id);
 // Index of the named material, or -1 when the library does not hold it.
 int findMaterial(MaterialLibraryId id, std::string_view name);
 
-// Site material names in catalogue order; both site libraries use them.
-extern const std::string_view kSiteMaterialNames[21];
 
 // Gamma applied to 8-bit channels before upload: 255 * (v / 255)^(1 / g), rounded.
 unsigned char applyImageGamma(unsigned char v, double gamma);

@@ -25,16 +25,15 @@ void refreshHud(MainForm& form, FrameHost& host) {
     form.caption = fps;
     host.setCaption(form.caption);
     if (st.PreviewMode) return;
-    if (form.hud.GLFPSText >= 0) form.text(form.hud.GLFPSText).text = fps;
+    if (HudText* t = form.textAt(form.hud.GLFPSText)) t->text = fps;
     form.frameStats.reset();
-    if (form.hud.GLTimeText >= 0) form.text(form.hud.GLTimeText).text = host.localTimeText();
+    if (HudText* t = form.textAt(form.hud.GLTimeText)) t->text = host.localTimeText();
     host.UpdateEarthTurn();
     if (st.BannerTimer > 0) {
         st.BannerTimer -= 1;
-    } else if (form.hud.BannerText >= 0) {
-        HudText& banner = form.text(form.hud.BannerText);
-        banner.visible = !banner.visible;
-        st.BannerTimer = banner.visible ? 5 : 60;
+    } else if (HudText* banner = form.textAt(form.hud.BannerText)) {
+        banner->visible = !banner->visible;
+        st.BannerTimer = banner->visible ? 5 : 60;
     }
     st.HudRefreshTimer = 1.0;
 }

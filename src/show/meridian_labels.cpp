@@ -15,10 +15,7 @@ constexpr int kLabelCount = 7;
 constexpr int kWindowDegrees = 30;
 constexpr int kMinGap = 10;
 
-HudText* labelText(MainForm& form, const MeridianLabel& label) {
-    if (label.LabelText < 0 || label.LabelText >= static_cast<int>(form.scene.texts.size())) return nullptr;
-    return &form.scene.texts[static_cast<std::size_t>(label.LabelText)];
-}
+HudText* labelText(MainForm& form, const MeridianLabel& label) { return form.textAt(label.LabelText); }
 
 Marker* markerOf(MainForm& form, const TWonder& site) {
     if (site.Proxy < 0 || site.Proxy >= static_cast<int>(form.scene.markers.size())) return nullptr;

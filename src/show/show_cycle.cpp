@@ -15,18 +15,6 @@ namespace {
 
 constexpr int kDescriptionWidth = 28;
 
-// Start-up creates every HUD object; a handle it did not fill leaves that object out
-// instead of throwing from inside the frame.
-HudText* textAt(MainForm& form, int handle) {
-    if (handle < 0 || handle >= static_cast<int>(form.scene.texts.size())) return nullptr;
-    return &form.scene.texts[static_cast<std::size_t>(handle)];
-}
-
-HudSprite* spriteAt(MainForm& form, int handle) {
-    if (handle < 0 || handle >= static_cast<int>(form.scene.sprites.size())) return nullptr;
-    return &form.scene.sprites[static_cast<std::size_t>(handle)];
-}
-
 std::int32_t toInt32(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
                                                               std::numeric_limits<std::int32_t>::max()));
@@ -57,9 +45,9 @@ void trackCallout(MainForm& form, const TWonder& site) {
     Scene::Projected p = form.scene.project(form.scene.markerWorldPosition(site.Proxy));
     st.CalloutX = toInt32(roundHalfEven(p.x));
     st.CalloutY = toInt32(roundHalfEven(toSingle(form.scene.viewHeight - p.y)));
-    if (HudSprite* icon = spriteAt(form, form.hud.WonderIcoSprite))
+    if (HudSprite* icon = form.spriteAt(form.hud.WonderIcoSprite))
         icon->position = {st.CalloutX + 154.0, st.CalloutY - 100.0};
-    if (HudText* caption = textAt(form, form.hud.CaptionText))
+    if (HudText* caption = form.textAt(form.hud.CaptionText))
         caption->position = {st.CalloutX + 194.0, st.CalloutY - 126.0};
 }
 
@@ -69,10 +57,10 @@ void arrive(MainForm& form, const TWonder& site) {
     st.OrbitThrottle = 0.0;
     st.SiteTime = 0.0;
 
-    HudText* caption = textAt(form, form.hud.CaptionText);
-    HudText* title = textAt(form, form.hud.TitleText);
-    HudText* status = textAt(form, form.hud.StatusText);
-    HudText* description = textAt(form, form.hud.DescriptionText);
+    HudText* caption = form.textAt(form.hud.CaptionText);
+    HudText* title = form.textAt(form.hud.TitleText);
+    HudText* status = form.textAt(form.hud.StatusText);
+    HudText* description = form.textAt(form.hud.DescriptionText);
     if (caption) caption->text = site.Caption;
     if (title) title->text = upperAscii(site.Name);
     if (status) {
@@ -80,9 +68,9 @@ void arrive(MainForm& form, const TWonder& site) {
     }
     if (description) description->text = WrapText(kDescriptionWidth, site.Description);
 
-    HudSprite* icon = spriteAt(form, form.hud.WonderIcoSprite);
+    HudSprite* icon = form.spriteAt(form.hud.WonderIcoSprite);
     if (icon) icon->material = {MaterialLibraryId::Icon, st.CurrentWonder};
-    if (HudSprite* picture = spriteAt(form, form.hud.WonderPictureSprite))
+    if (HudSprite* picture = form.spriteAt(form.hud.WonderPictureSprite))
         picture->material = {MaterialLibraryId::Wonder, st.CurrentWonder};
 
     trackCallout(form, site);
@@ -143,10 +131,10 @@ void stepAtSite(MainForm& form, double deltaTime, double newTime, int count) {
     st.SiteTime += deltaTime;
     const double S = st.SiteTime;
     const double T = st.ShowSeconds;
-    HudText* description = textAt(form, form.hud.DescriptionText);
-    HudText* title = textAt(form, form.hud.TitleText);
-    HudText* status = textAt(form, form.hud.StatusText);
-    HudSprite* picture = spriteAt(form, form.hud.WonderPictureSprite);
+    HudText* description = form.textAt(form.hud.DescriptionText);
+    HudText* title = form.textAt(form.hud.TitleText);
+    HudText* status = form.textAt(form.hud.StatusText);
+    HudSprite* picture = form.spriteAt(form.hud.WonderPictureSprite);
 
     if (S >= 1.0 && S < 2.0) {
         st.ShowPhase = 3;
@@ -173,8 +161,8 @@ void stepAtSite(MainForm& form, double deltaTime, double newTime, int count) {
             setVisible(t, false);
             setAlpha(t, 0.0);
         }
-        if (HudSprite* icon = spriteAt(form, form.hud.WonderIcoSprite)) icon->visible = false;
-        setVisible(textAt(form, form.hud.CaptionText), false);
+        if (HudSprite* icon = form.spriteAt(form.hud.WonderIcoSprite)) icon->visible = false;
+        setVisible(form.textAt(form.hud.CaptionText), false);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -87,8 +88,27 @@ struct MainForm {
     // Whether the show draws gentle flashes only (photosensitive viewers).
     bool noFlash = false;
 
-    HudText& text(int handle) { return scene.texts.at(static_cast<std::size_t>(handle)); }
-    HudSprite& sprite(int handle) { return scene.sprites.at(static_cast<std::size_t>(handle)); }
+    // The one check of a HUD handle: nullptr for a handle start-up did not fill, or any other
+    // that names no object of the scene, so a frame leaves that object out instead of failing.
+    HudText* textAt(int handle) { return handleIn(scene.texts, handle); }
+    const HudText* textAt(int handle) const { return handleIn(scene.texts, handle); }
+    HudSprite* spriteAt(int handle) { return handleIn(scene.sprites, handle); }
+    const HudSprite* spriteAt(int handle) const { return handleIn(scene.sprites, handle); }
+    // For a handle start-up has just made: the same check, and std::out_of_range when it fails.
+    HudText& text(int handle) { return mustExist(textAt(handle)); }
+    HudSprite& sprite(int handle) { return mustExist(spriteAt(handle)); }
+
+private:
+    template <class Vector>
+    static auto handleIn(Vector& objects, int handle) -> decltype(&objects[0]) {
+        if (handle < 0 || static_cast<std::size_t>(handle) >= objects.size()) return nullptr;
+        return &objects[static_cast<std::size_t>(handle)];
+    }
+    template <class T>
+    static T& mustExist(T* object) {
+        if (!object) throw std::out_of_range("HUD handle names no object");
+        return *object;
+    }
 };
 
 }  // namespace velmora

@@ -7,10 +7,10 @@
 namespace velmora {
 
 TEST(WonderCatalogue, Meridians) {
-    const std::int32_t expected[kWonderCount] = {2,   11,  12,  24,  29,  31,  35,  38,  78,  104, 114,
+    const std::int32_t expected[kSiteCount] = {2,   11,  12,  24,  29,  31,  35,  38,  78,  104, 114,
                                                  136, 151, 251, 272, 286, 287, 317, 356, 357, 358};
     const auto& t = wonderTable();
-    for (int i = 0; i < kWonderCount; ++i) EXPECT_EQ(meridianOf(t[i].Longitude), expected[i]) << t[i].Name;
+    for (int i = 0; i < kSiteCount; ++i) EXPECT_EQ(meridianOf(t[i].Longitude), expected[i]) << t[i].Name;
     struct Case {
         double lon;
         std::int32_t m;
@@ -40,7 +40,7 @@ TEST(WonderCatalogue, MarkerPositions) {
 TEST(WonderCatalogue, StatusLines) {
     const auto& t = wonderTable();
     int official = 0, finalist = 0, honorary = 0;
-    for (int i = 0; i < kWonderCount; ++i) {
+    for (int i = 0; i < kSiteCount; ++i) {
         auto s = statusLineOf(t[i].Name, t[i].Official);
         if (s == "Official Velmora of the World") {
             ++official;

@@ -10,6 +10,7 @@
 
 #include "core/numerics.h"
 #include "scene/scene_model.h"
+#include "scene/site_materials.h"
 #include "show/show_state.h"
 
 namespace velmora::test {
@@ -21,7 +22,7 @@ struct SiteRow {
     bool official;
 };
 
-inline constexpr std::array<SiteRow, 21> kSiteRows{{
+inline constexpr std::array<SiteRow, kSiteCount> kSiteRows{{
     {"Eiffel Tower", "The Eiffel Tower\n\r(1887 - 1889) Paris, France", 48.86, 2.34, false},
     {"Neuschwanstein Castle", "Neuschwanstein Castle\n\r(1869 -1884) Schwangau, Germany", 47.58, 10.73, false},
     {"Colosseum", "The Roman Colosseum\n\r(70 - 82 A.D.) Rome, Italy", 41.89, 12.50, true},
@@ -47,7 +48,7 @@ inline constexpr std::array<SiteRow, 21> kSiteRows{{
     {"Stonehenge", "Stonehenge (3000 B.C. - 1600 B.C.)\n\rAmesbury, United Kingdom", 51.17, -1.78, false},
 }};
 
-inline constexpr std::array<std::int32_t, 21> kSiteMeridians{2,   11,  12,  24,  29,  31,  35,  38,  78,  104, 114,
+inline constexpr std::array<std::int32_t, kSiteCount> kSiteMeridians{2,   11,  12,  24,  29,  31,  35,  38,  78,  104, 114,
                                                             136, 151, 251, 272, 286, 287, 317, 356, 357, 358};
 
 inline constexpr Color kHudTint{0.90f, 0.91f, 0.98f, 1.0f};

@@ -22,6 +22,7 @@
 #include "content/earth_turn.h"
 #include "content/layout.h"
 #include "content/startup.h"
+#include "scene/site_materials.h"
 #include "core/embedded_assets.h"
 #include "show/frame_step.h"
 #include "show/progress_overlay.h"
@@ -39,7 +40,7 @@ namespace velmora {
 namespace {
 
 constexpr std::int64_t kStartEpoch = 1782043200;  // 2026-06-21 12:00:00 UTC
-constexpr int kSites = 21;
+constexpr int kSites = kSiteCount;
 
 struct Options {
     double hours = 48;

@@ -240,10 +240,10 @@ class IcoTest(unittest.TestCase):
 class SiteTableTest(unittest.TestCase):
     def testCatalogueOrderAndMaterials(self):
         materials = [s.material for s in pic.SITES]
-        self.assertEqual(materials, [
-            "Eiffel", "Neuschwanstein", "Colosseum", "Acropolis", "Sophia", "PyramidsGiza", "Petra",
-            "Kremlin", "TajMahal", "Angkor", "GreatWall", "Kiyomizu", "SydneyOpera", "Easter",
-            "ChichenItza", "Liberty", "MachuPicchu", "Christ", "Alhambra", "Timbuktu", "Stonehenge"])
+        # The program's one list of sites, which the build and the C++ tables read too.
+        listed = HERE.parent.parent / "src" / "scene" / "site_materials.txt"
+        names = [line.strip() for line in listed.read_text().splitlines()]
+        self.assertEqual(materials, [n for n in names if n and not n.startswith("#")])
         self.assertEqual(pic.SITES[5].name, "Pyramids of Giza")
         self.assertEqual(pic.SITES[20].name, "Stonehenge")
 
