@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "show/frame_step.h"
 #include "show_fixture.h"
 
@@ -87,6 +89,41 @@ TEST(FrameStep, SunFlarePulseAndStreaks) {
     form.scene.sunFlare.streakAngle = 359.0f;
     GLCadencer1Progress(form, host, 1.0, 1.0);
     EXPECT_NEAR(form.scene.sunFlare.streakAngle, 2.0f, 1e-4);  // kept within 0..360
+}
+
+TEST(FrameStep, HudHandlesAreCheckedInOnePlace) {
+    auto owned = test::makeShowForm();
+    MainForm& form = *owned;
+    const int texts = static_cast<int>(form.scene.texts.size());
+    const int sprites = static_cast<int>(form.scene.sprites.size());
+    for (int handle : {-1, -400, texts, texts + 1}) {
+        EXPECT_EQ(form.textAt(handle), nullptr) << handle;
+        EXPECT_THROW(form.text(handle), std::out_of_range) << handle;
+    }
+    for (int handle : {-1, sprites}) EXPECT_EQ(form.spriteAt(handle), nullptr) << handle;
+    EXPECT_EQ(form.textAt(0), &form.scene.texts[0]);
+    EXPECT_EQ(form.spriteAt(sprites - 1), &form.scene.sprites.back());
+
+    // Handles that name nothing (never made, or past the end) leave their objects out of whole
+    // tours instead of failing a frame.
+    for (int missing : {-1, texts + sprites}) {
+        auto other = test::makeShowForm();
+        MainForm& f = *other;
+        HudHandles& h = f.hud;
+        for (int* handle : {&h.GLFPSText, &h.GLTimeText, &h.BannerText, &h.TitleText, &h.StatusText,
+                            &h.DescriptionText, &h.CaptionText, &h.WonderPictureSprite, &h.WonderIcoSprite})
+            *handle = missing;
+        for (MeridianLabel& l : f.state.MeridianLabels) l.LabelText = missing;
+        FakeHost host;
+        double t = 0;
+        EXPECT_NO_THROW({
+            for (int frame = 0; frame < 60 * 40; ++frame) {
+                t += 1.0 / 60;
+                StepFrame(f, host, 1.0 / 60, t);
+            }
+        }) << missing;
+        EXPECT_GT(f.state.CurrentWonder, 13) << "the tour went on";
+    }
 }
 
 }  // namespace velmora
