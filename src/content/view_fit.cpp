@@ -32,23 +32,19 @@ void ViewFit::apply(MainForm& form, int stepWidth, int stepHeight, int width, in
     };
     // A label sits 10 pixels right of and above its site's point.
     for (const MeridianLabel& l : st.MeridianLabels) {
-        if (l.LabelText < 0 || static_cast<std::size_t>(l.LabelText) >= s.texts.size()) continue;
-        HudText& t = form.text(l.LabelText);
-        const Vec2 site = map({t.position.x - 10, t.position.y + 10});
-        t.position = {std::round(site.x) + 10, std::round(site.y) - 10};
+        HudText* t = form.textAt(l.LabelText);
+        if (!t) continue;
+        const Vec2 site = map({t->position.x - 10, t->position.y + 10});
+        t->position = {std::round(site.x) + 10, std::round(site.y) - 10};
     }
     const Vec2 callout = map({static_cast<double>(st.CalloutX), static_cast<double>(st.CalloutY)});
     const double dx = std::round(callout.x) - st.CalloutX, dy = std::round(callout.y) - st.CalloutY;
     st.CalloutX = static_cast<std::int32_t>(std::round(callout.x));
     st.CalloutY = static_cast<std::int32_t>(std::round(callout.y));
-    if (form.hud.WonderIcoSprite >= 0) {
-        HudSprite& icon = form.sprite(form.hud.WonderIcoSprite);
-        icon.position = {icon.position.x + dx, icon.position.y + dy};
-    }
-    if (form.hud.CaptionText >= 0) {
-        HudText& caption = form.text(form.hud.CaptionText);
-        caption.position = {caption.position.x + dx, caption.position.y + dy};
-    }
+    if (HudSprite* icon = form.spriteAt(form.hud.WonderIcoSprite))
+        icon->position = {icon->position.x + dx, icon->position.y + dy};
+    if (HudText* caption = form.textAt(form.hud.CaptionText))
+        caption->position = {caption->position.x + dx, caption->position.y + dy};
     GLStageViewer1PostRender(form);
 }
 
