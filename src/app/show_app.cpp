@@ -112,7 +112,7 @@ void ShowApp::create(bool previewMode, const Settings& settings, const std::stri
     env.campaignUrl = campaignUrl;
     FormCreate(form_, env);
     // The first clock text was taken before the clock's font was loaded; now it can be checked.
-    if (form_.hud.GLTimeText >= 0) form_.text(form_.hud.GLTimeText).text = localTimeText();
+    if (HudText* time = form_.textAt(form_.hud.GLTimeText)) time->text = localTimeText();
 }
 
 void ShowApp::resize(int formWidth, int width, int height) {
@@ -155,7 +155,8 @@ void ShowApp::setViews(const std::vector<ViewPlan>& plans, bool hosted, int wind
 void ShowApp::UpdateEarthTurn() { velmora::UpdateEarthTurn(form_, clock_.utc()); }
 
 std::string ShowApp::localTimeText() {
-    const BitmapFont* font = form_.hud.GLTimeText >= 0 ? form_.text(form_.hud.GLTimeText).font : nullptr;
+    const HudText* time = form_.textAt(form_.hud.GLTimeText);
+    const BitmapFont* font = time ? time->font : nullptr;
     if (!font) return clock_.localTimeText();
     return clock_.localTimeText([font](std::string_view text) { return drawsEveryCharacter(*font, text); });
 }
