@@ -20,6 +20,9 @@ import tempfile
 import time
 import unittest
 
+# What the program says when it finds neither a Wayland compositor nor an X display.
+NO_DISPLAY = r"no X display|cannot open display"
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from saver_testlib import end_processes, private_env, read_png_rgb, wait_exit  # noqa: E402
 
@@ -376,6 +379,7 @@ class StrictFlags(Env):
     def run_saver(self, *args):
         env = dict(self.env)
         env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
         return subprocess.run([SAVER, *args], env=env, cwd=self.tmp, capture_output=True, text=True, timeout=60)
 
     def test_bad_values_are_refused_naming_the_flag(self):
@@ -384,7 +388,7 @@ class StrictFlags(Env):
                 p = self.run_saver(*args)
                 self.assertEqual(p.returncode, 2, p.stderr)
                 self.assertTrue(p.stderr.startswith("velmora3d: " + message), p.stderr)
-                self.assertNotIn("cannot open display", p.stderr)
+                self.assertNotRegex(p.stderr, NO_DISPLAY)
 
     def test_good_values_and_mode_arguments_pass(self):
         # A leap second reads as the second before it.
@@ -397,7 +401,7 @@ class StrictFlags(Env):
             with self.subTest(args=args):
                 p = self.run_saver(*args)
                 self.assertEqual(p.returncode, 1, p.stderr)
-                self.assertIn("cannot open display", p.stderr)
+                self.assertRegex(p.stderr, NO_DISPLAY)
 
 
 class ClockLocales(Env):
