@@ -298,7 +298,9 @@ FIGURES = [
     ("cpu_ms_cheapest", "  in the cheapest half-seconds (10th pct)", "lower", None, "{:.1f}"),
     ("cpu_ms_dearest", "  in the dearest half-seconds (90th pct)", "lower", None, "{:.1f}"),
     ("startup_ms", "start-up to first frame, ms", "lower", 0.5, "{:.0f}"),
-    ("longest_frame_ms", "longest frame after the first, ms", "lower", None, "{:.0f}"),
+    # Ours swaps only when its picture changes: its longest frame is its longest step.
+    ("longest_ms", "longest frame after the first, ms", "lower", None, "{:.0f}"),
+    ("longest_frame_ms", "  longest gap between swaps, ms", "lower", None, "{:.0f}"),
     ("rss_mib", "peak resident memory, MiB", "lower", 1.0, "{:.1f}"),
     ("xserver_ms", "X server CPU ms per frame", "lower", None, "{:.1f}"),
     ("cxx_allocs_draw_thread", "C++ allocations per frame, drawing thread", "lower", None, "{:.2f}"),
