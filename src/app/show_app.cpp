@@ -125,6 +125,7 @@ void ShowApp::resize(int formWidth, int width, int height) {
 
 void ShowApp::setViews(const std::vector<ViewPlan>& plans, bool hosted, int windowWidth, int windowHeight) {
     views_.clear();
+    drawn_ = false;  // the frame key holds the show, not the layout: a new layout is drawn
     std::vector<ViewRect> rects;
     for (const ViewPlan& p : plans) rects.push_back(p.rect);
     const bool oneSurface = viewsShareOneSurface(rects);
