@@ -154,7 +154,8 @@ const char* usageText(OptionSet set) {
            "  --monitors-layout WxH+X+Y,...   --record: monitors of the frame (the first is primary)\n"
            "  --dpi N       --record: the monitors' dots per inch (96 is scale 1)\n"
            "Screen-saver managers (one or two leading dashes):\n"
-           "  --root        draw into the window named by $XSCREENSAVER_WINDOW\n"
+           "  --root        draw into the window named by $XSCREENSAVER_WINDOW, without it on the\n"
+           "                root window (the virtual root where the desktop sets one)\n"
            "  --window-id ID   draw into the given X window (decimal or 0x-hex)\n"
            "  --window      a 1280x720 window of its own\n"
            "  --wallpaper   the desktop's wallpaper on every monitor (Wayland layer shell), until SIGTERM\n"
@@ -249,14 +250,17 @@ std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, 
             if (!f) return bad("a number from 1 to 1000");
             o.fps = *f;
         } else if (a == "--root") {
+            // A manager names its window in the variable; without it, the root window.
             o.host = AppOptions::Host::Root;
             const char* w = environment ? environment("XSCREENSAVER_WINDOW") : nullptr;
-            const auto id = w ? parseFlagInteger(w, 1, std::numeric_limits<std::int64_t>::max(), true) : std::nullopt;
-            if (!id) {
-                error = given + " needs XSCREENSAVER_WINDOW to name a window";
-                return std::nullopt;
+            if (w && *w) {
+                const auto id = parseFlagInteger(w, 1, std::numeric_limits<std::int64_t>::max(), true);
+                if (!id) {
+                    error = std::string("XSCREENSAVER_WINDOW does not name a window: \"") + w + "\"";
+                    return std::nullopt;
+                }
+                o.hostWindow = static_cast<std::uint64_t>(*id);
             }
-            o.hostWindow = static_cast<std::uint64_t>(*id);
         } else if (a == "--window-id") {
             if (!value()) return std::nullopt;
             const auto id = parseFlagInteger(v, 1, std::numeric_limits<std::int64_t>::max(), true);

@@ -26,7 +26,7 @@ struct AppOptions {
     // window of our own) with no lock, no input watch and no cursor hiding.
     // --wallpaper: behind every window on every monitor, until a termination signal.
     enum class Host { None, Root, WindowId, TestWindow, Wallpaper } host = Host::None;
-    std::uint64_t hostWindow = 0;
+    std::uint64_t hostWindow = 0;                // Root: 0 for the root window itself
     bool showFps = false;                        // frame-rate text on, whatever the INI says
     std::optional<std::int32_t> secondsPerSite;  // overrides the INI for this run
     std::optional<std::int32_t> cameraSpeed;

@@ -29,5 +29,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     linux_desktop::LinuxSystem system(opts->platform);
-    return runSaver(*opts, system, VELMORA_CAMPAIGN_URL);
+    const int status = runSaver(*opts, system, VELMORA_CAMPAIGN_URL);
+    system.endByTerminationSignal();
+    return status;
 }

@@ -199,6 +199,11 @@ int runLive(const AppOptions& o, SaverSystem& sys, const std::string& campaignUr
                 sys.reportError("--wallpaper needs a Wayland compositor that offers the layer shell");
                 return 1;
             }
+        } else if (o.host == AppOptions::Host::Root && o.hostWindow == 0) {
+            if (!win->drawOnRootWindow()) {
+                sys.reportError("--root without XSCREENSAVER_WINDOW: this system has no root window to draw on");
+                return 1;
+            }
         } else if (!testWindow && !win->embedInto(static_cast<std::int64_t>(o.hostWindow))) {
             char text[64];
             std::snprintf(text, sizeof text, "window 0x%llx does not exist",
@@ -270,7 +275,11 @@ int runLive(const AppOptions& o, SaverSystem& sys, const std::string& campaignUr
             app.step(tick.deltaTime, tick.newTime);
             // The trace was asked for: a run that cannot write it ends and says why.
             traceFailed = !trace.flush();
+            // A manager that ends us (and that runs us at a low priority) is not kept waiting
+            // for a frame nobody will see.
+            if (loop.stopRequested()) return false;
             if (!app.render(std::exchange(exposed, false), [&](std::size_t i) { win->beginView(i); })) return false;
+            if (loop.stopRequested()) return false;
             win->swapBuffers();
             return true;
         } catch (const std::exception& e) {

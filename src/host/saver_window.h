@@ -40,6 +40,10 @@ public:
     // Becomes a child of a foreign window at (0, 0) with its size; false when the handle names
     // no window.
     virtual bool embedInto(std::int64_t parent) = 0;
+    // Draws on the screen's root window, as hacks do without a manager's window: in the
+    // virtual root where the desktop makes one, else over the screen below every other window.
+    // False where the platform has no such window.
+    virtual bool drawOnRootWindow() { return false; }
     // Borderless, above every other window, over the whole screen.
     virtual void makeFullScreenTopMost() = 0;
     // Behind every other window on every monitor, as the desktop's wallpaper; false where the

@@ -105,7 +105,7 @@ TEST(AppOptions, UnknownDoubleDashOptionsAreErrorsAndOtherWordsAreModeArguments)
     }
     std::string error;
     EXPECT_FALSE(parse({"--root"}, &error, [](const char*) -> const char* { return " 0x1234"; }));
-    EXPECT_EQ(error, "--root needs XSCREENSAVER_WINDOW to name a window");
+    EXPECT_EQ(error, "XSCREENSAVER_WINDOW does not name a window: \" 0x1234\"");
 }
 
 TEST(AppOptions, StartUtcIsARealCalendarTime) {
@@ -291,6 +291,47 @@ TEST(AppOptions, MonitorsAndDpi) {
         EXPECT_FALSE(parseAppOptions(b.args, error)) << b.message;
         EXPECT_EQ(error.rfind(b.message, 0), 0u) << error;
     }
+}
+
+const char* gManagerWindow = nullptr;
+const char* managerEnvironment(const char* name) {
+    return std::string(name) == "XSCREENSAVER_WINDOW" ? gManagerWindow : nullptr;
+}
+
+// A manager names its window in the variable; without one, --root means the root window.
+TEST(AppOptions, RootTakesTheManagersWindowElseTheRootWindow) {
+    struct Case {
+        const char* variable;  // null: unset
+        bool ok;
+        std::uint64_t window;  // 0: the root window itself
+    };
+    const Case cases[] = {
+        {"12345", true, 12345}, {"0x2a", true, 42},  {nullptr, true, 0},  {"", true, 0},
+        {"not-a-window", false, 0}, {"0", false, 0}, {"-5", false, 0},
+    };
+    for (const Case& c : cases) {
+        gManagerWindow = c.variable;
+        for (const char* flag : {"--root", "-root"}) {
+            std::string error;
+            const auto o = parse({flag}, &error, managerEnvironment);
+            const std::string label = std::string(flag) + " with " + (c.variable ? c.variable : "(unset)");
+            ASSERT_EQ(o.has_value(), c.ok) << label << ": " << error;
+            if (!c.ok) {
+                EXPECT_EQ(error.rfind("XSCREENSAVER_WINDOW does not name a window", 0), 0u) << label << ": " << error;
+                continue;
+            }
+            EXPECT_EQ(o->host, AppOptions::Host::Root) << label;
+            EXPECT_EQ(o->hostWindow, c.window) << label;
+        }
+    }
+    gManagerWindow = nullptr;
+}
+
+TEST(AppOptions, LinuxHelpNamesXWindows) {
+    const std::string text = usageText(OptionSet::Posix);
+    EXPECT_EQ(text.find("HWND"), std::string::npos);
+    EXPECT_NE(text.find("/p WINDOW"), std::string::npos);
+    EXPECT_NE(text.find("virtual root"), std::string::npos);
 }
 
 }  // namespace

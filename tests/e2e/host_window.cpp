@@ -1,9 +1,12 @@
 // Test helper: a plain X window that stands for a preview pane or a screen-saver manager's
 // window. Prints its id, then destroys the window when a line arrives on standard input.
+// With "vroot" after the size it marks itself as the screen's virtual root, as some desktops do.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <poll.h>
 #include <unistd.h>
 
@@ -13,6 +16,9 @@ int main(int argc, char** argv) {
     Display* d = XOpenDisplay(nullptr);
     if (!d) return 1;
     Window win = XCreateSimpleWindow(d, DefaultRootWindow(d), 10, 10, w, h, 0, 0, 0);  // black: drawing shows
+    if (argc > 3 && std::string(argv[3]) == "vroot")
+        XChangeProperty(d, win, XInternAtom(d, "__SWM_VROOT", False), XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&win), 1);
     XMapWindow(d, win);
     XSync(d, False);
     std::printf("%lu\n", win);

@@ -147,8 +147,9 @@ def window_pixels_not_black(wid):
 
 @unittest.skipUnless(os.environ.get("DISPLAY"), "needs an X server")
 class HostedMode(Env):
-    def host_window(self, w=320, h=240):
-        host = subprocess.Popen([HOSTWIN, str(w), str(h)], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    def host_window(self, w=320, h=240, *extra):
+        host = subprocess.Popen([HOSTWIN, str(w), str(h), *extra], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                text=True)
         self.procs.append(host)
         return host, int(host.stdout.readline())
 
@@ -166,19 +167,49 @@ class HostedMode(Env):
         self.assertTrue(self.wait_drawn(wid), "the show must appear in the given window")
         started = time.time()
         p.terminate()
-        self.assertEqual(wait_exit(p, 5), 0)
+        # It finishes, then ends by the signal, as managers expect of a hack.
+        self.assertEqual(wait_exit(p, 5), -signal.SIGTERM)
         # Loose enough for a loaded machine; it catches an exit that waits on something.
         self.assertLess(time.time() - started, 3.0)
 
-    def test_root_from_environment_and_window_destroyed_ends_it(self):
-        host, wid = self.host_window()
-        self.env["XSCREENSAVER_WINDOW"] = str(wid)
-        p = self.start("-root", "-fps")
-        self.assertTrue(self.wait_drawn(wid))
+    def test_destroyed_host_window_ends_it_at_once(self):
+        # The window named by the manager's variable, and a virtual root found without it.
+        for how in ("XSCREENSAVER_WINDOW", "__SWM_VROOT"):
+            env = dict(self.env)
+            env.pop("XSCREENSAVER_WINDOW", None)
+            host, wid = self.host_window(320, 240, *(["vroot"] if how == "__SWM_VROOT" else []))
+            if how == "XSCREENSAVER_WINDOW":
+                env["XSCREENSAVER_WINDOW"] = str(wid)
+            p = subprocess.Popen([SAVER, "-root", "-fps"], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            self.procs.append(p)
+            self.assertTrue(self.wait_drawn(wid), how)
+            self.assertIsNone(p.poll())
+            started = time.time()
+            host.stdin.write("quit\n")
+            host.stdin.flush()
+            self.assertEqual(wait_exit(p, 5), 0, "%s: a destroyed window ends the program: %s" % (how, p.stderr.read()))
+            # It ends at its next event turn (about 20 ms here); the bound leaves room for a busy machine.
+            self.assertLess(time.time() - started, 0.5, how)
+
+    def test_root_without_a_manager_draws_on_the_root_window(self):
+        self.env.pop("XSCREENSAVER_WINDOW", None)
+        p = self.start("--root")
+        shot = os.path.join(self.tmp.name, "root.png")
+        globe = 0.0
+        end = time.time() + 20
+        while time.time() < end and globe < 0.9:
+            time.sleep(0.3)
+            subprocess.run(["import", "-window", "root", "-depth", "8", "-type", "TrueColor", "png24:" + shot],
+                           check=True, timeout=20, capture_output=True)
+            w, h, rows = read_png_rgb(shot)
+            # The globe in the middle of the screen: not black, even on its night side.
+            cx, cy = w // 2, h // 2
+            box = [max(rows[y][3 * x:3 * x + 3]) for y in range(cy - 40, cy + 40) for x in range(cx - 40, cx + 40)]
+            globe = sum(1 for v in box if v > 1) / len(box)
+        self.assertGreater(globe, 0.9, "no globe on the root window (%s)" % shot)
         self.assertIsNone(p.poll())
-        host.stdin.write("quit\n")
-        host.stdin.flush()
-        self.assertEqual(wait_exit(p, 5), 0, "a destroyed window ends the program: %s" % p.stderr.read())
+        p.terminate()
+        self.assertEqual(wait_exit(p, 5), -signal.SIGTERM)
 
     def test_stop_and_continue_keeps_the_show_going(self):
         host, wid = self.host_window()
@@ -191,7 +222,7 @@ class HostedMode(Env):
         time.sleep(1.5)
         self.assertIsNone(p.poll())
         p.terminate()
-        self.assertEqual(wait_exit(p, 5), 0)
+        self.assertEqual(wait_exit(p, 5), -signal.SIGTERM)
         with open(trace) as f:
             steps = [json.loads(l) for l in f]
         gaps = [s["deltaTime"] for s in steps]
@@ -205,7 +236,7 @@ class HostedMode(Env):
         p = self.start("--window-id", str(wid), "--max-fps", "30", "--trace", trace)
         time.sleep(5)
         p.terminate()
-        self.assertEqual(wait_exit(p, 5), 0)
+        self.assertEqual(wait_exit(p, 5), -signal.SIGTERM)
         with open(trace) as f:
             steps = [json.loads(l) for l in f]
         late = [s for s in steps if s["newTime"] > 1.0]
@@ -250,7 +281,7 @@ class ConfigureMode(Env):
             p = self.start("/c")
             self.wait_dialog(sig.name)
             p.send_signal(sig)
-            self.assertIsNotNone(wait_exit(p, 5), "%s must end the dialog" % sig.name)
+            self.assertEqual(wait_exit(p, 5), -sig, "%s must end the dialog, then the program by it" % sig.name)
             self.assertFalse(os.path.exists(self.ini), "%s writes nothing" % sig.name)
 
 

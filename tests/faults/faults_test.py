@@ -778,7 +778,7 @@ class Stall(Env):
         self.assertTrue(wait_for_steps(trace, before + 60), "steps must follow the stall")
         self.assertIsNone(p.poll())
         p.terminate()
-        self.assertEqual(wait_exit(p, 5), 0)
+        self.assertEqual(wait_exit(p, 5), -signal.SIGTERM)
         steps = read_trace(trace)
         # The first few steps may carry the first uploads of the pictures; after them, only the
         # stall is long.
@@ -871,7 +871,7 @@ class SecondInstance(Env):
                 time.sleep(1.0)
                 self.assertIsNone(survivor.poll(), "the other one keeps running")
                 survivor.terminate()
-                self.assertEqual(wait_exit(survivor, 5), 0)
+                self.assertEqual(wait_exit(survivor, 5), -signal.SIGTERM)
 
     def test_preview_runs_beside_a_full_screen_saver(self):
         full = self.start("/s")
@@ -885,7 +885,7 @@ class SecondInstance(Env):
         self.assertIsNone(full.poll())
         for p in (preview, full):
             p.terminate()
-            self.assertEqual(wait_exit(p, 5), 0)
+            self.assertEqual(wait_exit(p, 5), -signal.SIGTERM)
 
 
 if __name__ == "__main__":

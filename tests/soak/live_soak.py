@@ -69,8 +69,8 @@ def main():
             except subprocess.TimeoutExpired:
                 p.kill()
                 code = "killed"
-            if code != 0:
-                failures.append("SIGTERM must end the saver with status 0, not %s" % code)
+            if code != -signal.SIGTERM:
+                failures.append("SIGTERM must end the saver by that signal, not with %s" % code)
 
     print("live soak: %.1f minutes; seconds, VmRSS (KB), open fds:" % ((time.time() - started) / 60))
     for t, rss, fds in samples:

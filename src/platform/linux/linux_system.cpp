@@ -15,6 +15,7 @@
 #include "platform/posix/file_registry.h"
 #include "platform/posix/instance_lock.h"
 #include "platform/posix/posix_paths.h"
+#include "platform/posix/termination.h"
 #include "platform/wayland/wayland_window.h"
 #include "platform/x11/x11_window.h"
 #include "settings/get_ini.h"
@@ -27,10 +28,6 @@
 namespace velmora::linux_desktop {
 
 namespace {
-
-volatile sig_atomic_t gTerminate = 0;
-
-void onTerminate(int) { gTerminate = 1; }
 
 class MonotonicTime final : public TimeSource {
 public:
@@ -72,10 +69,7 @@ struct LinuxSystem::Impl {
 
 LinuxSystem::LinuxSystem(AppOptions::Platform platform) : impl_(std::make_unique<Impl>()) {
     impl_->platform = platform;
-    struct sigaction sa {};
-    sa.sa_handler = onTerminate;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
+    posix::installTerminationHandlers();
     // A trace to a pipe whose reader has gone is a write error to report, not a reason to die.
     signal(SIGPIPE, SIG_IGN);
 }
@@ -146,7 +140,12 @@ bool LinuxSystem::runSettingsDialog(std::int64_t, std::string& error) {
     env.iniPath = iniPath;
     env.fileExists = [](const std::string& path) { return posix::fileExists(path); };
     env.store = &store;
-    return gtk::runSettingsDialog(env, error);
+    int endedBy = 0;
+    env.endedBySignal = &endedBy;
+    const bool shown = gtk::runSettingsDialog(env, error);
+    // The dialog's loop takes the signals itself; the program still ends by the one it got.
+    posix::noteTerminationSignal(endedBy);
+    return shown;
 }
 
 // The show runs with the program's folder as its working folder, as start-up asks; paths the
@@ -158,7 +157,9 @@ void LinuxSystem::enterProgramFolder() {
     }
 }
 
-bool LinuxSystem::terminationRequested() { return gTerminate != 0; }
+bool LinuxSystem::terminationRequested() { return posix::terminationSignal() != 0; }
+
+void LinuxSystem::endByTerminationSignal() { posix::endByTerminationSignal(); }
 
 void LinuxSystem::reportError(const std::string& text) { std::fprintf(stderr, "velmora3d: %s\n", text.c_str()); }
 

@@ -28,6 +28,9 @@ public:
     bool runSettingsDialog(std::int64_t ownerWindow, std::string& error) override;
     void enterProgramFolder() override;
     bool terminationRequested() override;
+    // After a run that SIGTERM or SIGINT ended: ends the process by that signal, as managers
+    // expect of a hack; returns when no signal ended the run.
+    void endByTerminationSignal();
     void reportError(const std::string& text) override;
 
 private:

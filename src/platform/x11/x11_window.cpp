@@ -15,6 +15,7 @@
 #include <string>
 
 #include "host/screen_views.h"
+#include "platform/posix/termination.h"
 
 namespace velmora::x11 {
 
@@ -29,15 +30,38 @@ int onXError(Display*, XErrorEvent* e) {
     // The GL driver asks its size first thing in a frame, gets none, and would go on with
     // whatever was on the stack (a gigabyte buffer, or a corrupted heap). Nothing is left to
     // draw into, so end now, as the closed window would have ended us a moment later.
-    if (gDrawable && e->resourceid == gDrawable && (e->error_code == BadWindow || e->error_code == BadDrawable)) {
-        std::fflush(nullptr);
-        std::_Exit(0);
-    }
+    // A manager that asked us to end by a signal still sees us end by it.
+    if (gDrawable && e->resourceid == gDrawable && (e->error_code == BadWindow || e->error_code == BadDrawable))
+        posix::endNow(0);
     return 0;
 }
 
 // The server went away: nothing left to draw into or close; end quietly.
-int onXIOError(Display*) { std::_Exit(0); }
+int onXIOError(Display*) { posix::endNow(0); }
+
+// Where hacks draw without a manager's window: the virtual root that a window manager or
+// desktop marks with __SWM_VROOT on a child of the root, else the root itself.
+Window virtualRoot(Display* d, Window root) {
+    const Atom vroot = XInternAtom(d, "__SWM_VROOT", False);
+    Window rootRet = 0, parentRet = 0, *children = nullptr;
+    unsigned int n = 0;
+    Window found = root;
+    if (!XQueryTree(d, root, &rootRet, &parentRet, &children, &n)) return root;
+    for (unsigned int i = 0; i < n && found == root; ++i) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, children[i], vroot, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                               &data) == Success &&
+            data) {
+            if (type == XA_WINDOW && format == 32 && count == 1) found = *reinterpret_cast<Window*>(data);
+            XFree(data);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
 
 // The desktop's scaling as GTK and Qt take it: Xft.dpi from the resource database, not the
 // physical size, which monitors often misreport.
@@ -96,6 +120,7 @@ struct X11Window::Impl {
     Atom wmDelete = 0;
     Cursor blank = 0;
     bool fullscreen = false;
+    bool belowAll = false;  // standing in for the root window
 };
 
 std::unique_ptr<X11Window> X11Window::open(std::string& error) {
@@ -199,6 +224,27 @@ bool X11Window::embedInto(std::int64_t parent) {
     return true;
 }
 
+bool X11Window::drawOnRootWindow() {
+    Impl& m = *impl_;
+    const Window root = RootWindow(m.dpy, m.screen);
+    const Window target = virtualRoot(m.dpy, root);
+    if (target != root) return embedInto(static_cast<std::int64_t>(target));
+    // On the real root our window stands in for it: the whole screen, below every other window,
+    // and no window manager's to frame. The root's size changes reach us as its ConfigureNotify.
+    XSetWindowAttributes swa{};
+    swa.override_redirect = True;
+    XChangeWindowAttributes(m.dpy, m.win, CWOverrideRedirect, &swa);
+    XSelectInput(m.dpy, root, StructureNotifyMask);
+    width_ = DisplayWidth(m.dpy, m.screen);
+    height_ = DisplayHeight(m.dpy, m.screen);
+    XMoveResizeWindow(m.dpy, m.win, 0, 0, width_, height_);
+    m.parent = root;
+    parent_ = root;
+    m.belowAll = true;
+    refreshViews();
+    return true;
+}
+
 void X11Window::makeFullScreenTopMost() {
     Impl& m = *impl_;
     m.fullscreen = true;
@@ -240,7 +286,12 @@ void X11Window::setTitle(const std::string& title) { XStoreName(impl_->dpy, impl
 
 void X11Window::show() {
     Impl& m = *impl_;
-    XMapRaised(m.dpy, m.win);
+    if (m.belowAll) {
+        XMapWindow(m.dpy, m.win);
+        XLowerWindow(m.dpy, m.win);
+    } else {
+        XMapRaised(m.dpy, m.win);
+    }
     if (m.fullscreen) {
         XSync(m.dpy, False);
         // Without a window manager nobody gives us the keyboard.

@@ -12,7 +12,7 @@
 namespace velmora::x11 {
 
 // One X11 window with a GLX context: a top-level window, a child of a foreign window (preview,
-// hosted), or full screen above all others.
+// hosted), full screen above all others, or in place of the (virtual) root window.
 class X11Window final : public SaverWindow {
 public:
     // Opens the display; nullptr (with a message in error) when there is none.
@@ -25,6 +25,7 @@ public:
     bool create(int width, int height, std::string& error);
     // Reparents into a foreign window at (0, 0) with its size; false when it names no window.
     bool embedInto(std::int64_t parent) override;
+    bool drawOnRootWindow() override;
     void makeFullScreenTopMost() override;
     void setTitle(const std::string& title);
     void show() override;
