@@ -183,6 +183,9 @@ class HostedMode(Env):
             p = subprocess.Popen([SAVER, "-root", "-fps"], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             self.procs.append(p)
             self.assertTrue(self.wait_drawn(wid), how)
+            # Past the first frames, which upload the pictures and build the shaders: a frame
+            # under way is finished first, and those take seconds on a busy machine.
+            time.sleep(1.5)
             self.assertIsNone(p.poll())
             started = time.time()
             host.stdin.write("quit\n")
