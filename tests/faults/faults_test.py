@@ -641,7 +641,8 @@ class WriteErrors(Env):
         while time.time() < end and not os.path.exists(os.path.join(frames, "frame-00005.png")):
             time.sleep(0.05)
         p.send_signal(signal.SIGINT)
-        self.assertEqual(wait_exit(p, 10), 1)
+        # It says so, then ends by the signal, as an interrupted program does.
+        self.assertEqual(wait_exit(p, 10), -signal.SIGINT)
         self.assertRegex(self.stderr(p), r"recording interrupted after \d+ of 100000 frames")
         with open(self.path("out-0"), "rb") as f:
             self.assertNotIn(b"wrote", f.read())
@@ -749,7 +750,7 @@ class LockFolder(Env):
                 self.assertIn(message, self.stderr(p))
                 self.assertFalse(os.path.lexists(self.target), "nothing is made through a link")
                 p.terminate()
-                self.assertEqual(wait_exit(p, 5), 0)
+                self.assertEqual(wait_exit(p, 5), -signal.SIGTERM)
 
     def test_a_missing_folder_is_made_private_and_the_lock_works(self):
         first = self.saver()
@@ -762,7 +763,7 @@ class LockFolder(Env):
         self.assertEqual(wait_exit(second, 10), 0, "a second saver of the same user ends at once")
         self.assertEqual(self.stderr(second), "")
         first.terminate()
-        self.assertEqual(wait_exit(first, 5), 0)
+        self.assertEqual(wait_exit(first, 5), -signal.SIGTERM)
 
 
 @unittest.skipUnless(os.environ.get("DISPLAY"), "needs an X server")
