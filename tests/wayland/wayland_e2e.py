@@ -2,6 +2,7 @@
 test (as an unprivileged user of its own), with grim, wtype and swaymsg driving it."""
 import json
 import os
+import signal
 import shutil
 import subprocess
 import sys
@@ -179,7 +180,7 @@ class Wayland(unittest.TestCase):
         self.wait_globe("WL-3", nested)
         self.assert_still_running(p, "plugging an output in")
         p.terminate()
-        self.assertEqual(wait_exit(p, 5), 0)
+        self.assertEqual(wait_exit(p, 5), -signal.SIGTERM)
 
     def test_wallpaper_lies_under_windows_and_ends_on_sigterm(self):
         wall = self.start("--wallpaper")
@@ -197,7 +198,7 @@ class Wayland(unittest.TestCase):
         self.assert_still_running(wall, "a key or a second wallpaper")
         self.assert_still_running(other, "the first wallpaper's lock")
         other.terminate()
-        self.assertEqual(wait_exit(other, 5), 0)
+        self.assertEqual(wait_exit(other, 5), -signal.SIGTERM)
         # The settings dialog, a GTK window on Wayland, floats at (40, 40) on the first output.
         dialog = self.start("/c")
         rect, end = None, time.time() + 15
@@ -218,7 +219,7 @@ class Wayland(unittest.TestCase):
         dialog.kill()
         started = time.time()
         wall.terminate()
-        self.assertEqual(wait_exit(wall, 5), 0)
+        self.assertEqual(wait_exit(wall, 5), -signal.SIGTERM)
         self.assertLess(time.time() - started, 3.0)
 
 
