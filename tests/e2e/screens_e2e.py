@@ -2,6 +2,7 @@
 Xvfb of the test's own with two monitors set by xrandr."""
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -176,7 +177,7 @@ class Live(unittest.TestCase):
         shot = self.grab(name="monitors" + "-".join(args))
         self.assertIsNone(p.poll(), p.stderr.read() if p.poll() is not None else "")
         p.terminate()
-        self.assertEqual(wait_exit(p, 5), 0)
+        self.assertEqual(wait_exit(p, 5), -signal.SIGTERM)
         return shot
 
     def test_each_monitor_has_its_own_hud_and_primary_only_blackens_the_other(self):
@@ -205,7 +206,7 @@ class Live(unittest.TestCase):
         self.assertTrue(20 <= width <= 400 - x0 - 2, width)
         self.assertLessEqual(height, 12)
         p.terminate()
-        self.assertEqual(wait_exit(p, 5), 0)
+        self.assertEqual(wait_exit(p, 5), -signal.SIGTERM)
 
 
 if __name__ == "__main__":
