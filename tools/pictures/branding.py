@@ -15,15 +15,15 @@ GLOBE_VIEW = (18.0, 14.0)
 SUN = (-0.75, 0.35, 0.55)
 
 
-def darkBackground(width: int, height: int, glow: tuple[float, float], strength: float) -> np.ndarray:
+def darkBackground(width: int, height: int, glow: tuple[float, float], strength: float,
+                   fade: float = 20.0) -> np.ndarray:
     """Near-black navy that brightens a little around glow (fractions of the size) and falls to
-    almost black at the edges, so the picture's border vanishes against space."""
+    almost black over the outer fade pixels, so the picture's border vanishes against space."""
     y = (np.arange(height) + 0.5)[:, None] / height
     x = (np.arange(width) + 0.5)[None, :] / width
     d2 = ((x - glow[0]) * width / height) ** 2 + (y - glow[1]) ** 2
-    # The glow dies out over the outer 20 px on every side.
     edge = np.minimum(np.minimum(x * width, (1 - x) * width), np.minimum(y * height, (1 - y) * height))
-    window = np.clip(edge / 20.0, 0.0, 1.0) ** 2
+    window = np.clip(edge / fade, 0.0, 1.0) ** 2
     g = np.exp(-d2 / 0.3) * strength * window
     rgb = np.zeros((height, width, 3))
     rgb[..., 0] = 2 + 14 * g
@@ -33,7 +33,7 @@ def darkBackground(width: int, height: int, glow: tuple[float, float], strength:
 
 
 def goldText(size: tuple[int, int], centre: tuple[float, float], text: str, fontSize: int,
-             tracking: float) -> Image.Image:
+             tracking: float, k: int = 1) -> Image.Image:
     """The wordmark in a top-lit gold gradient with a soft dark shadow, as an RGBA layer."""
     font = pic.loadFont(pic.WORDMARK_FONT, fontSize)
     mask = Image.new("L", size, 0)
@@ -50,7 +50,7 @@ def goldText(size: tuple[int, int], centre: tuple[float, float], text: str, font
     shadowLayer = np.zeros((size[1], size[0], 4))
     shadowLayer[..., 3] = np.asarray(shadow, dtype=np.float64) * 0.8
     out = Image.fromarray(np.rint(shadowLayer).astype(np.uint8), "RGBA")
-    out = out.transform(size, Image.Transform.AFFINE, (1, 0, -1, 0, 1, -1))
+    out = out.transform(size, Image.Transform.AFFINE, (1, 0, -k, 0, 1, -k))
     out.alpha_composite(Image.fromarray(np.rint(layer).astype(np.uint8), "RGBA"))
     return out
 
@@ -62,46 +62,48 @@ def fittingSize(text: str, maxWidth: float, tracking: float, start: int) -> int:
     return size
 
 
-def rule(draw: ImageDraw.ImageDraw, x0: float, x1: float, y: float) -> None:
-    """A thin gold line that fades out at both ends."""
+def rule(draw: ImageDraw.ImageDraw, x0: float, x1: float, y: float, k: int = 1) -> None:
+    """A thin gold line (k pixels thick) that fades out at both ends."""
     steps = int(x1 - x0)
     for i in range(steps):
         t = i / max(steps - 1, 1)
         alpha = int(round(220 * min(1.0, 4.0 * min(t, 1.0 - t))))
-        draw.point((x0 + i, y), fill=(226, 180, 90, alpha))
+        for row in range(k):
+            draw.point((x0 + i, y + row), fill=(226, 180, 90, alpha))
 
 
-def logo(art) -> Image.Image:
-    width, height = 256, 128
-    base = pic.toImage(darkBackground(width, height, (0.32, 0.5), 1.0))
-    emblem = pic.renderSvg(art / "emblem.svg", 112)
-    out = pic.blend(base, emblem, (6, 8))
-    tracking = 2.0
-    textCentre = (188.0, 58.0)
-    size = fittingSize(WORDMARK, 126, tracking, 36)
-    out.alpha_composite(goldText((width, height), textCentre, WORDMARK, size, tracking))
+def logo(art, k: int = 1) -> Image.Image:
+    """The logo at pixel density k (2 for high-DPI screens), everything drawn at that size."""
+    width, height = 256 * k, 128 * k
+    base = pic.toImage(darkBackground(width, height, (0.32, 0.5), 1.0, 20.0 * k))
+    emblem = pic.renderSvg(art / "emblem.svg", 112 * k)
+    out = pic.blend(base, emblem, (6 * k, 8 * k))
+    tracking = 2.0 * k
+    textCentre = (188.0 * k, 58.0 * k)
+    size = fittingSize(WORDMARK, 126 * k, tracking, 36 * k)
+    out.alpha_composite(goldText((width, height), textCentre, WORDMARK, size, tracking, k))
     draw = ImageDraw.Draw(out)
-    rule(draw, 126, 250, 78)
-    tagline(draw, (textCentre[0], 93), 118, 11)
+    rule(draw, 126 * k, 250 * k, 78 * k, k)
+    tagline(draw, (textCentre[0], 93 * k), 118 * k, 11 * k, k)
     return out.convert("RGB")
 
 
 def tagline(draw: ImageDraw.ImageDraw, centre: tuple[float, float], maxWidth: float,
-            start: int) -> None:
+            start: int, k: int = 1) -> None:
     """The small line under the wordmark, shrunk until it fits."""
     text = "3D SCREEN SAVER"
     size = start
-    while size > 6:
+    while size > 6 * k:
         font = pic.loadFont("Play-Regular.ttf", size)
-        if pic.textWidth(text, font, 1.5) <= maxWidth:
+        if pic.textWidth(text, font, 1.5 * k) <= maxWidth:
             break
         size -= 1
-    pic.drawCentredText(draw, centre, text, font, (176, 188, 212, 255), 1.5)
+    pic.drawCentredText(draw, centre, text, font, (176, 188, 212, 255), 1.5 * k)
 
 
 def globeStill(day, night, width: int, height: int, diameter: int, centre: tuple[int, int],
-               seed: int, stars: int) -> Image.Image:
-    sky = pic.toImage(pic.starfield(width, height, stars, seed))
+               seed: int, stars: int, k: int = 1) -> Image.Image:
+    sky = pic.toImage(pic.starfield(width, height, stars, seed, k))
     globe = pic.renderGlobe(day, night, diameter, GLOBE_VIEW[0], GLOBE_VIEW[1], SUN)
     gx = centre[0] - globe.size[0] // 2
     gy = centre[1] - globe.size[1] // 2
@@ -116,14 +118,15 @@ def preview(day, night) -> Image.Image:
     return out.convert("RGB")
 
 
-def dialog(day, night) -> Image.Image:
-    width, height = 120, 184
-    out = globeStill(day, night, width, height, 96, (60, 66), 11, 90)
-    size = fittingSize(WORDMARK, 106, 1.5, 24)
-    out.alpha_composite(goldText((width, height), (60, 142), WORDMARK, size, 1.5))
+def dialog(day, night, k: int = 1) -> Image.Image:
+    """The settings dialog's picture at pixel density k."""
+    width, height = 120 * k, 184 * k
+    out = globeStill(day, night, width, height, 96 * k, (60 * k, 66 * k), 11, 90, k)
+    size = fittingSize(WORDMARK, 106 * k, 1.5 * k, 24 * k)
+    out.alpha_composite(goldText((width, height), (60 * k, 142 * k), WORDMARK, size, 1.5 * k, k))
     draw = ImageDraw.Draw(out)
-    rule(draw, 14, 106, 157)
-    tagline(draw, (60, 169), 100, 10)
+    rule(draw, 14 * k, 106 * k, 157 * k, k)
+    tagline(draw, (60 * k, 169 * k), 100 * k, 10 * k, k)
     return out.convert("RGB")
 
 
@@ -145,9 +148,11 @@ def programIcon(art) -> tuple[bytes, bytes]:
 
 def build(args, day, night) -> None:
     pictures = args.out / "pictures"
-    pic.writeFile(pictures / "velmora.jpg", pic.encodeJpeg(logo(args.art)))
+    # The logo and the dialog picture also at twice the density, drawn afresh at that size.
+    for k, suffix in pic.DENSITIES:
+        pic.writeFile(pictures / f"velmora{suffix}.jpg", pic.encodeJpeg(logo(args.art, k)))
+        pic.writeFile(pictures / f"dialog{suffix}.jpg", pic.encodeJpeg(dialog(day, night, k)))
     pic.writeFile(pictures / "preview.jpg", pic.encodeJpeg(preview(day, night)))
-    pic.writeFile(pictures / "dialog.jpg", pic.encodeJpeg(dialog(day, night)))
     ico, png = programIcon(args.art)
     pic.writeFile(args.out / "icon" / "velmora3d.ico", ico)
     pic.writeFile(args.out / "icon" / "velmora3d.png", png)

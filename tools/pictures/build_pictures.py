@@ -55,42 +55,46 @@ def halo(art: Image.Image, radius: float, strength: float) -> Image.Image:
     return Image.fromarray(layer, "RGBA")
 
 
-def nameStrip(image: Image.Image, name: str) -> Image.Image:
-    strip = np.zeros((SITE_SIZE, SITE_SIZE, 4), dtype=np.float64)
-    rows = np.arange(SITE_SIZE)
+def nameStrip(image: Image.Image, name: str, k: int = 1) -> Image.Image:
+    """The dark strip with the site's name; k is the pixel density (1, or 2 for high-DPI)."""
+    side, top = SITE_SIZE * k, STRIP_TOP * k
+    strip = np.zeros((side, side, 4), dtype=np.float64)
+    rows = np.arange(side)
     # Fade in over 10 px above the strip so it does not cut the picture with a hard edge.
-    ramp = np.clip((rows - (STRIP_TOP - 10)) / 10.0, 0.0, 1.0) * 0.45
-    ramp[STRIP_TOP:] = 0.8
+    ramp = np.clip((rows - (top - 10 * k)) / (10.0 * k), 0.0, 1.0) * 0.45
+    ramp[top:] = 0.8
     strip[..., :3] = (8, 12, 24)
     strip[..., 3] = ramp[:, None] * 255
     out = pic.blend(image, Image.fromarray(np.rint(strip).astype(np.uint8), "RGBA"))
     draw = ImageDraw.Draw(out)
-    draw.line([(0, STRIP_TOP), (SITE_SIZE - 1, STRIP_TOP)], fill=ACCENT + (150,), width=1)
-    size = 20
-    while size > 10:
+    for row in range(top, top + k):
+        draw.line([(0, row), (side - 1, row)], fill=ACCENT + (150,), width=1)
+    size = 20 * k
+    while size > 10 * k:
         font = pic.loadFont(pic.NAME_FONT, size)
-        if pic.textWidth(name, font, 0.5) <= SITE_SIZE - 20:
+        if pic.textWidth(name, font, 0.5 * k) <= (SITE_SIZE - 20) * k:
             break
         size -= 1
-    centre = (SITE_SIZE / 2, (STRIP_TOP + SITE_SIZE) / 2 + 1)
-    pic.drawCentredText(draw, (centre[0] + 1, centre[1] + 1), name, font, (0, 0, 0, 160), 0.5)
-    pic.drawCentredText(draw, centre, name, font, NAME_COLOUR, 0.5)
+    centre = (side / 2, (top + side) / 2 + k)
+    pic.drawCentredText(draw, (centre[0] + k, centre[1] + k), name, font, (0, 0, 0, 160), 0.5 * k)
+    pic.drawCentredText(draw, centre, name, font, NAME_COLOUR, 0.5 * k)
     return out
 
 
-def sitePicture(day: pic.EarthMap, site: pic.Site, art: Image.Image) -> Image.Image:
-    background = pic.toImage(siteBackground(day, site, SITE_SIZE, 24.0, 0.62))
-    out = pic.blend(background, halo(art, 7.0, 0.55))
+def sitePicture(day: pic.EarthMap, site: pic.Site, art: Image.Image, k: int = 1) -> Image.Image:
+    """The site picture at density k from the drawing rendered at SITE_SIZE * k."""
+    background = pic.toImage(siteBackground(day, site, SITE_SIZE * k, 24.0, 0.62))
+    out = pic.blend(background, halo(art, 7.0 * k, 0.55))
     out = pic.blend(out, art)
-    return nameStrip(out, site.name).convert("RGB")
+    return nameStrip(out, site.name, k).convert("RGB")
 
 
-def iconArt(art: Image.Image) -> Image.Image:
+def iconArt(art: Image.Image, iconSize: int = ICON_SIZE) -> Image.Image:
     """The drawing cropped to a square around its opaque part, so it fills the small icon."""
     box = pic.opaqueBox(art)
     size = art.size[0]
     if box is None:
-        return art.resize((ICON_SIZE, ICON_SIZE), Image.Resampling.LANCZOS)
+        return art.resize((iconSize, iconSize), Image.Resampling.LANCZOS)
     x0, y0, x1, y1 = box
     side = max(x1 - x0, y1 - y0) * 1.1
     side = min(max(side, size * 0.45), size)
@@ -103,17 +107,19 @@ def iconArt(art: Image.Image) -> Image.Image:
     canvas.alpha_composite(art.crop((max(left, 0), max(top, 0),
                                      min(left + side, size), min(top + side, size))),
                            (max(-left, 0), max(-top, 0)))
-    return canvas.resize((ICON_SIZE, ICON_SIZE), Image.Resampling.LANCZOS)
+    return canvas.resize((iconSize, iconSize), Image.Resampling.LANCZOS)
 
 
-def siteIcon(day: pic.EarthMap, site: pic.Site, bigArt: Image.Image) -> Image.Image:
-    background = pic.toImage(siteBackground(day, site, ICON_SIZE, 16.0, 0.5))
-    art = iconArt(bigArt)
-    out = pic.blend(background, halo(art, 2.0, 0.6))
+def siteIcon(day: pic.EarthMap, site: pic.Site, bigArt: Image.Image, k: int = 1) -> Image.Image:
+    """The site icon at density k; bigArt is the drawing at several times the icon's size."""
+    side = ICON_SIZE * k
+    background = pic.toImage(siteBackground(day, site, side, 16.0, 0.5))
+    art = iconArt(bigArt, side)
+    out = pic.blend(background, halo(art, 2.0 * k, 0.6))
     out = pic.blend(out, art)
     draw = ImageDraw.Draw(out)
-    draw.rectangle([0, 0, ICON_SIZE - 1, ICON_SIZE - 1], outline=ACCENT + (200,), width=1)
-    draw.rectangle([1, 1, ICON_SIZE - 2, ICON_SIZE - 2], outline=(0, 0, 0, 110), width=1)
+    draw.rectangle([0, 0, side - 1, side - 1], outline=ACCENT + (200,), width=k)
+    draw.rectangle([k, k, side - 1 - k, side - 1 - k], outline=(0, 0, 0, 110), width=k)
     return out.convert("RGB")
 
 
@@ -128,12 +134,14 @@ def buildSites(args, day: pic.EarthMap, materials: list[str]) -> None:
                 print(f"warning: {svg} missing, skipped", file=sys.stderr)
                 continue
             raise pic.PipelineError(f"{svg}: drawing missing")
-        art = pic.renderSvg(svg, SITE_SIZE)
         big = pic.renderSvg(svg, SITE_SIZE * 4)
-        pic.writeFile(args.out / "pictures" / "sites" / f"{site.material}.jpg",
-                      pic.encodeJpeg(sitePicture(day, site, art)))
-        pic.writeFile(args.out / "pictures" / "icons" / f"{site.material}.jpg",
-                      pic.encodeJpeg(siteIcon(day, site, big)))
+        # Each density from the drawing and the map themselves, never from the other's pixels.
+        for k, suffix in pic.DENSITIES:
+            art = pic.renderSvg(svg, SITE_SIZE * k)
+            pic.writeFile(args.out / "pictures" / "sites" / f"{site.material}{suffix}.jpg",
+                          pic.encodeJpeg(sitePicture(day, site, art, k)))
+            pic.writeFile(args.out / "pictures" / "icons" / f"{site.material}{suffix}.jpg",
+                          pic.encodeJpeg(siteIcon(day, site, big, k)))
 
 
 def main(argv: list[str]) -> int:

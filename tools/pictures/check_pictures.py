@@ -20,12 +20,13 @@ REPO = Path(__file__).resolve().parents[2]
 
 def expectedJpegs(assets: Path) -> list[tuple[Path, int, int]]:
     out = []
-    for site in pic.SITES:
-        out.append((assets / "pictures/sites" / f"{site.material}.jpg", 256, 256))
-        out.append((assets / "pictures/icons" / f"{site.material}.jpg", 64, 64))
-    out.append((assets / "pictures/velmora.jpg", 256, 128))
+    for k, suffix in pic.DENSITIES:
+        for site in pic.SITES:
+            out.append((assets / "pictures/sites" / f"{site.material}{suffix}.jpg", 256 * k, 256 * k))
+            out.append((assets / "pictures/icons" / f"{site.material}{suffix}.jpg", 64 * k, 64 * k))
+        out.append((assets / f"pictures/velmora{suffix}.jpg", 256 * k, 128 * k))
+        out.append((assets / f"pictures/dialog{suffix}.jpg", 120 * k, 184 * k))
     out.append((assets / "pictures/preview.jpg", 170, 129))
-    out.append((assets / "pictures/dialog.jpg", 120, 184))
     return out
 
 

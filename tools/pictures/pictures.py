@@ -57,6 +57,9 @@ SITES: tuple[Site, ...] = (
 )
 
 JPEG_QUALITY = 90
+# Pixel densities of the HUD pictures and their file-name suffixes: the 2x set serves screens
+# from 1.5 times the usual density on (the program picks per view).
+DENSITIES = ((1, ""), (2, "_2x"))
 
 FONT_DIRS = (Path("/usr/share/fonts/truetype/play"), Path("/usr/share/fonts/truetype/dejavu"))
 NAME_FONT = "Play-Bold.ttf"
@@ -445,8 +448,9 @@ class Lcg:
         return self.state / 4294967296.0
 
 
-def starfield(width: int, height: int, count: int, seed: int) -> np.ndarray:
-    """A deep-space background with count stars of varied brightness and tint."""
+def starfield(width: int, height: int, count: int, seed: int, k: int = 1) -> np.ndarray:
+    """A deep-space background with count stars of varied brightness and tint; k is the pixel
+    density (the same stars, k times as large)."""
     y = np.linspace(0.0, 1.0, height)[:, None]
     x = np.linspace(0.0, 1.0, width)[None, :]
     base = np.zeros((height, width, 3), dtype=np.float64)
@@ -461,9 +465,9 @@ def starfield(width: int, height: int, count: int, seed: int) -> np.ndarray:
         colour = np.array([1.0, 0.95, 0.85]) if tint < 0.3 else (
             np.array([0.8, 0.88, 1.0]) if tint > 0.75 else np.array([1.0, 1.0, 1.0]))
         peak = 70 + 185 * brightness
-        radius = 0.45 + 0.9 * brightness
-        x0, x1 = int(max(sx - 3, 0)), int(min(sx + 4, width))
-        y0, y1 = int(max(sy - 3, 0)), int(min(sy + 4, height))
+        radius = (0.45 + 0.9 * brightness) * k
+        x0, x1 = int(max(sx - 3 * k, 0)), int(min(sx + 4 * k, width))
+        y0, y1 = int(max(sy - 3 * k, 0)), int(min(sy + 4 * k, height))
         gx = np.arange(x0, x1)[None, :] + 0.5
         gy = np.arange(y0, y1)[:, None] + 0.5
         d2 = (gx - sx) ** 2 + (gy - sy) ** 2

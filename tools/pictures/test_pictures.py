@@ -284,8 +284,9 @@ class BuildTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         out = self.dir / "out/pictures"
         first = {p.name + p.parent.name: p.read_bytes() for p in out.rglob("*.jpg")}
-        self.assertEqual(len(first), 4)
-        for name, size in (("sites/Eiffel.jpg", 256), ("icons/Stonehenge.jpg", 64)):
+        self.assertEqual(len(first), 8)  # picture and icon of each site, at 1x and 2x
+        for name, size in (("sites/Eiffel.jpg", 256), ("icons/Stonehenge.jpg", 64),
+                           ("sites/Eiffel_2x.jpg", 512), ("icons/Stonehenge_2x.jpg", 128)):
             self.assertEqual(check_pictures.checkJpeg((out / name).read_bytes(), size, size), [])
         self.run_build("--only", "Eiffel", "--only", "Stonehenge", "--skip-branding")
         second = {p.name + p.parent.name: p.read_bytes() for p in out.rglob("*.jpg")}
@@ -295,6 +296,26 @@ class BuildTest(unittest.TestCase):
             r, g, b = picture.getpixel((128, 130))
             self.assertGreater(r, 150)
             self.assertLess(g, 120)
+
+    def testDoubleDensityIsTheSamePictureDrawnSharper(self):
+        result = self.run_build("--only", "Eiffel", "--skip-branding")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        out = self.dir / "out/pictures"
+        for name in ("sites/Eiffel", "icons/Eiffel"):
+            with self.subTest(name):
+                with Image.open(out / f"{name}.jpg") as one, Image.open(out / f"{name}_2x.jpg") as two:
+                    one, two = one.convert("RGB"), two.convert("RGB")
+                    self.assertEqual(two.size, (one.size[0] * 2, one.size[1] * 2))
+                    # Same layout: shrunk back, the 2x picture matches the 1x one.
+                    shrunk = np.asarray(two.resize(one.size, Image.Resampling.BOX), dtype=np.float64)
+                    self.assertLess(np.abs(shrunk - np.asarray(one, dtype=np.float64)).mean(), 6.0)
+                    # Drawn afresh, not enlarged: the block's edges are steeper than in the 1x
+                    # picture enlarged to the same size.
+                    enlarged = np.asarray(one.resize(two.size, Image.Resampling.BILINEAR), dtype=np.float64)
+                    sharp = np.asarray(two, dtype=np.float64)
+                    row = two.size[1] * 130 // 256
+                    steepest = lambda image: np.abs(np.diff(image[row, :, 0])).max()
+                    self.assertGreater(steepest(sharp), 1.4 * steepest(enlarged))
 
     def testInputFaultsEndWithAMessageAndNoOutput(self):
         cases = [
