@@ -49,13 +49,14 @@ void appendMipmapChain(std::vector<std::vector<unsigned char>>& levels, int w, i
     }
 }
 
-std::optional<TexturePixels> decodeMaterialPicture(const AssetSource& assets, MaterialRef ref) {
+std::optional<TexturePixels> decodeMaterialPicture(const AssetSource& assets, MaterialRef ref, bool dense) {
     if (ref.index < 0) return std::nullopt;
     const auto& lib = materialLibrary(ref.library);
     if (ref.index >= static_cast<int>(lib.size())) return std::nullopt;
     const MaterialDef& m = lib[static_cast<std::size_t>(ref.index)];
-    if (m.textureAsset.empty()) return std::nullopt;
-    auto img = decodeJpeg(assets ? assets(m.textureAsset) : std::span<const std::byte>{});
+    const std::string_view name = dense ? m.denseTextureAsset : m.textureAsset;
+    if (name.empty()) return std::nullopt;
+    auto img = decodeJpeg(assets ? assets(name) : std::span<const std::byte>{});
     if (!img) return std::nullopt;
     // The gamma curve as a table: 256 evaluations instead of three per texel.
     std::array<unsigned char, 256> gamma;

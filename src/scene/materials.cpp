@@ -24,12 +24,15 @@ std::vector<MaterialDef> makeSiteLibrary(bool icons) {
     auto& names = assetNames();
     std::vector<MaterialDef> lib;
     for (int i = 0; i < kSiteCount; ++i) {
-        names.push_back(std::string(icons ? "ico/" : "wonder/") + std::string(kSiteMaterialNames[i]));
+        const std::string asset = std::string(icons ? "ico/" : "wonder/") + std::string(kSiteMaterialNames[i]);
+        names.push_back(asset);
         MaterialDef m;
         m.name = kSiteMaterialNames[i];
         m.diffuse = {0.8f, 0.8f, 0.8f, icons ? 0.9f : kPictureAlpha[i]};
         m.blending = Blending::Transparency;
         m.textureAsset = names.back();
+        names.push_back(asset + std::string(kDenseAssetSuffix));
+        m.denseTextureAsset = names.back();
         lib.push_back(m);
     }
     return lib;
@@ -40,15 +43,15 @@ std::vector<MaterialDef> makeSiteLibrary(bool icons) {
 const std::vector<MaterialDef>& materialLibrary(MaterialLibraryId id) {
     static const std::vector<MaterialDef> kMain = {
         {"Day", {1, 1, 1, 1}, {0, 0, 0, 1}, {0.2f, 0.2f, 0.2f, 1}, Blending::Opaque, "Day",
-         TextureMode::Modulate, true, 1.0},
+         TextureMode::Modulate, true, 1.0, ""},
         {"Night", {1, 1, 1, 1}, {0, 0, 0, 1}, {0.2f, 0.2f, 0.2f, 1}, Blending::Additive, "Night",
-         TextureMode::Modulate, true, 0.65},
+         TextureMode::Modulate, true, 0.65, ""},
         {"CityGlow", {100.0f / 255, 100.0f / 255, 100.0f / 255, 1}, {1, 152.0f / 255, 0, 1},
-         {0.2f, 0.2f, 0.2f, 1}, Blending::Opaque, "", TextureMode::Decal, false, 1.0},
+         {0.2f, 0.2f, 0.2f, 1}, Blending::Opaque, "", TextureMode::Decal, false, 1.0, ""},
         {"PreviewPic", {0.8f, 0.8f, 0.8f, 1}, {0, 0, 0, 1}, {0.2f, 0.2f, 0.2f, 1}, Blending::Opaque,
-         "PreviewPic", TextureMode::Decal, false, 1.0},
+         "PreviewPic", TextureMode::Decal, false, 1.0, ""},
         {"velmora", {0.8f, 0.8f, 0.8f, 0.9f}, {0, 0, 0, 1}, {0.2f, 0.2f, 0.2f, 1},
-         Blending::Transparency, "velmora", TextureMode::Decal, false, 1.0},
+         Blending::Transparency, "velmora", TextureMode::Decal, false, 1.0, "velmora_2x"},
     };
     static const std::vector<MaterialDef> kWonder = makeSiteLibrary(false);
     static const std::vector<MaterialDef> kIcon = makeSiteLibrary(true);

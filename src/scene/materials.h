@@ -21,7 +21,16 @@ struct MaterialDef {
     TextureMode textureMode = TextureMode::Decal;
     bool anisotropic = false;
     double imageGamma = 1.0;
+    // The same picture at twice the density, for views from kDensePictureScale on; empty: none.
+    std::string_view denseTextureAsset;
 };
+
+// From this HUD scale on, a view draws the 2x pictures, fonts and dialog picture (a quarter-step
+// scale of 1.5 is nearer 2 than 1 in texels per pixel once the 1x picture is magnified).
+inline constexpr double kDensePictureScale = 1.5;
+constexpr bool usesDensePictures(double hudScale) { return hudScale >= kDensePictureScale; }
+// The name of an asset's 2x version: the name with "_2x" appended, as make-assets writes it.
+inline constexpr std::string_view kDenseAssetSuffix = "_2x";
 
 const std::vector<MaterialDef>& materialLibrary(MaterialLibraryId id);
 // Index of the named material, or -1 when the library does not hold it.

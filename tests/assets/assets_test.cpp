@@ -86,6 +86,21 @@ TEST(Assets, Pictures) {
     }
 }
 
+// Every picture with a 2x version has it at exactly twice its size: dense views draw it over the
+// 1x picture's rectangle, and the dialog scales it by the same factor.
+TEST(Assets, HighDpiPicturesAreTwiceTheirSiblings) {
+    struct Case {
+        std::string rel;
+        int w, h;
+    };
+    std::vector<Case> cases = {{"assets/pictures/velmora", 256, 128}, {"assets/pictures/dialog", 120, 184}};
+    for (std::string_view name : kSiteMaterialNames) {
+        cases.push_back({"assets/pictures/sites/" + std::string(name), 256, 256});
+        cases.push_back({"assets/pictures/icons/" + std::string(name), 64, 64});
+    }
+    for (const Case& c : cases) expectPicture(c.rel + std::string(kDenseAssetSuffix) + ".jpg", c.w * 2, c.h * 2);
+}
+
 TEST(Assets, ProgramIcon) {
     auto ico = readAsset("assets/icon/velmora3d.ico");
     ASSERT_GE(ico.size(), 6u + 5 * 16u);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "scene/image.h"
 #include "scene/materials.h"
 
@@ -25,6 +27,22 @@ TEST(Materials, LibrariesByIndexAndName) {
     EXPECT_DOUBLE_EQ(main[1].imageGamma, 0.65);
     EXPECT_FLOAT_EQ(main[2].emission.g, 152.0f / 255);
     EXPECT_FLOAT_EQ(main[4].diffuse.a, 0.9f);
+}
+
+TEST(Materials, DenseViewsTakeThe2xPictures) {
+    struct Case {
+        double scale;
+        bool dense;
+    } cases[] = {{1.0, false}, {1.25, false}, {1.49, false}, {1.5, true}, {1.75, true}, {2.0, true}, {3.0, true}};
+    for (const Case& c : cases) EXPECT_EQ(usesDensePictures(c.scale), c.dense) << c.scale;
+    // The HUD pictures have their 2x asset beside the 1x one; the maps and the preview have none.
+    for (auto id : {MaterialLibraryId::Wonder, MaterialLibraryId::Icon})
+        for (const MaterialDef& m : materialLibrary(id))
+            EXPECT_EQ(m.denseTextureAsset, std::string(m.textureAsset) + "_2x") << m.name;
+    const auto& main = materialLibrary(MaterialLibraryId::Main);
+    EXPECT_EQ(main[findMaterial(MaterialLibraryId::Main, "velmora")].denseTextureAsset, "velmora_2x");
+    for (const char* name : {"Day", "Night", "PreviewPic"})
+        EXPECT_TRUE(main[findMaterial(MaterialLibraryId::Main, name)].denseTextureAsset.empty()) << name;
 }
 
 TEST(Materials, ImageGamma) {

@@ -75,7 +75,7 @@ void Hud::drawTexts(const Scene& s) {
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     // From 1.5 times the density on, a font's own high-DPI glyphs, drawn at half their size.
-    const bool dense = scale_ >= 1.5;
+    const bool dense = usesDensePictures(scale_);
     std::vector<TextBatch>& batches = dense ? denseTextBatches_ : textBatches_;
     if (batches.size() < s.texts.size()) batches.resize(s.texts.size());
     for (std::size_t i = 0; i < s.texts.size(); ++i) {
@@ -110,7 +110,9 @@ void Hud::drawSprites(const Scene& s) {
         MaterialDef m = known ? lib[static_cast<std::size_t>(sp.material.index)] : MaterialDef{};
         float alpha = sp.alphaChannel < 1 ? sp.alphaChannel : m.diffuse.a;
         setBlending(m.blending);
-        GLuint tex = known ? textures_.texture(sp.material) : 0;
+        // Dense views draw the 2x picture over the same HUD rectangle: the layout stays, the
+        // picture gets the texels the screen has.
+        GLuint tex = known ? textures_.texture(sp.material, usesDensePictures(scale_)) : 0;
         if (tex) {
             glEnable(GL_TEXTURE_2D);
             glBindTexture(GL_TEXTURE_2D, tex);

@@ -15,7 +15,8 @@ namespace velmora::gl {
 class Hud {
 public:
     explicit Hud(MaterialTextures& textures) : textures_(textures) {}
-    // The view's HUD scale: from 1.5 on, texts take their fonts' high-DPI glyphs; lines widen.
+    // The view's HUD scale: from 1.5 on, texts take their fonts' high-DPI glyphs and sprites
+    // their 2x pictures; lines widen.
     void setScale(double scale) { scale_ = scale > 0 ? scale : 1.0; }
     void drawTexts(const Scene& s);
     void drawSprites(const Scene& s);

@@ -7,21 +7,25 @@
 
 namespace velmora::gl {
 
-unsigned MaterialTextures::texture(MaterialRef ref) {
+unsigned MaterialTextures::texture(MaterialRef ref, bool dense) {
     if (ref.index < 0) return 0;
-    const Key key = keyOf(ref);
+    const auto& lib = materialLibrary(ref.library);
+    if (ref.index >= static_cast<int>(lib.size())) return 0;
+    const MaterialDef& m = lib[static_cast<std::size_t>(ref.index)];
+    if (dense && m.denseTextureAsset.empty()) dense = false;
+    const Key key = keyOf(ref, dense);
     Texture& t = textures_[key];
-    if (t.id || t.tried) return t.id;
+    if (t.id) return t.id;
+    if (t.tried) return dense ? texture(ref, false) : 0;
     t.tried = true;
     std::optional<TexturePixels> pixels;
     if (auto ahead = adopted_.find(key); ahead != adopted_.end()) {
         pixels = std::move(ahead->second);
         adopted_.erase(ahead);
     } else {
-        pixels = decodeMaterialPicture(assets_, ref);
+        pixels = decodeMaterialPicture(assets_, ref, dense);
     }
-    if (!pixels || pixels->levels.empty()) return 0;
-    const MaterialDef& m = materialLibrary(ref.library)[static_cast<std::size_t>(ref.index)];
+    if (!pixels || pixels->levels.empty()) return dense ? texture(ref, false) : 0;
     ++contentGeneration_;
     glGenTextures(1, &t.id);
     glBindTexture(GL_TEXTURE_2D, t.id);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <tuple>
 #include <utility>
 
 #include "scene/gl/gl_caps.h"
@@ -16,8 +17,10 @@ public:
         : assets_(std::move(assets)), caps_(caps), contentGeneration_(contentGeneration) {}
 
     // The material's texture name; 0 when it has no picture or its picture does not decode
-    // (tried once, not every frame).
-    unsigned texture(MaterialRef ref);
+    // (tried once, not every frame). Dense asks for its 2x picture, decoded only then (a screen
+    // of usual density never pays for it); a material without one, or whose 2x picture is
+    // missing or does not decode, gives its 1x texture.
+    unsigned texture(MaterialRef ref, bool dense = false);
     // A picture decoded ahead, uploaded at the first draw instead of decoding then; ignored once
     // the material has been drawn.
     void adopt(MaterialRef ref, TexturePixels pixels);
@@ -28,8 +31,8 @@ private:
         unsigned id = 0;
         bool tried = false;
     };
-    using Key = std::pair<int, int>;
-    static Key keyOf(MaterialRef ref) { return {static_cast<int>(ref.library), ref.index}; }
+    using Key = std::tuple<int, int, bool>;
+    static Key keyOf(MaterialRef ref, bool dense = false) { return {static_cast<int>(ref.library), ref.index, dense}; }
 
     AssetSource assets_;
     const GlCaps& caps_;
