@@ -288,19 +288,24 @@ void assetChecks(const std::string& assets, const std::string& out) {
                                       {"Night", "maps\\night.jpg", 1024, 512},
                                       {"PreviewPic", "pictures\\preview.jpg", 170, 129},
                                       {"velmora", "pictures\\velmora.jpg", 256, 128},
-                                      {"dialog", "pictures\\dialog.jpg", 120, 184}};
+                                      {"dialog", "pictures\\dialog.jpg", 120, 184},
+                                      {"velmora_2x", "pictures\\velmora_2x.jpg", 512, 256},
+                                      {"dialog_2x", "pictures\\dialog_2x.jpg", 240, 368}};
     const std::vector<std::string> sites{"Eiffel", "PyramidsGiza", "Stonehenge"};
     std::vector<std::string> files;
-    for (const std::string& s : sites) {
-        files.push_back("wonder/" + s);
-        files.push_back("pictures\\sites\\" + s + ".jpg");
-        files.push_back("ico/" + s);
-        files.push_back("pictures\\icons\\" + s + ".jpg");
-    }
-    for (std::size_t i = 0; i < files.size(); i += 4) {
-        pictures.push_back({files[i].c_str(), files[i + 1].c_str(), 256, 256});
-        pictures.push_back({files[i + 2].c_str(), files[i + 3].c_str(), 64, 64});
-    }
+    std::vector<int> sides;
+    for (const std::string& s : sites)
+        for (int k : {1, 2}) {
+            const std::string suffix = k == 2 ? "_2x" : "";
+            files.push_back("wonder/" + s + suffix);
+            files.push_back("pictures\\sites\\" + s + suffix + ".jpg");
+            sides.push_back(256 * k);
+            files.push_back("ico/" + s + suffix);
+            files.push_back("pictures\\icons\\" + s + suffix + ".jpg");
+            sides.push_back(64 * k);
+        }
+    for (std::size_t i = 0; i < files.size(); i += 2)
+        pictures.push_back({files[i].c_str(), files[i + 1].c_str(), sides[i / 2], sides[i / 2]});
     for (const PictureCase& p : pictures) {
         const auto bytes = embeddedAsset(p.name);
         check(!bytes.empty() && readFile(assets + p.file) == asString(bytes),

@@ -235,6 +235,29 @@ def screenshot(name):
     return WIDTH, HEIGHT, rgb
 
 
+def picture_match(shot, origin, path, reach, *convert):
+    """(mean colour difference, dx, dy) of the picture file (after convert's options) at its best
+    offset from origin, within reach pixels, on the screenshot; sampled every 6 pixels."""
+    w, h = map(int, subprocess.run(["convert", path, *convert, "-format", "%w %h", "info:"], capture_output=True,
+                                   check=True, text=True, timeout=30).stdout.split())
+    ref = subprocess.run(["convert", path, *convert, "-depth", "8", "rgb:-"], capture_output=True, check=True,
+                         timeout=30).stdout
+    width, _, rgb = shot
+    best = None
+    for dy in range(reach):
+        for dx in range(reach):
+            total = n = 0
+            for y in range(0, h, 6):
+                for x in range(0, w, 6):
+                    a = (y * w + x) * 3
+                    b = ((origin[1] + dy + y) * width + origin[0] + dx + x) * 3
+                    total += abs(ref[a] - rgb[b]) + abs(ref[a + 1] - rgb[b + 1]) + abs(ref[a + 2] - rgb[b + 2])
+                    n += 3
+            if best is None or total / n < best[0]:
+                best = (total / n, dx, dy)
+    return best
+
+
 def bright_fraction(rgb, box, threshold=50):
     x0, y0, x1, y1 = box
     hits = 0
@@ -290,6 +313,7 @@ class PlatformLayer(Saver):
         if not os.path.exists(os.path.join(out_dir, "Day.ppm")):
             self.test_checks_under_wine_pass()
         cases = [("Day", "maps/day.jpg"), ("Night", "maps/night.jpg"), ("dialog", "pictures/dialog.jpg"),
+                 ("dialog_2x", "pictures/dialog_2x.jpg"),
                  ("PreviewPic", "pictures/preview.jpg"), ("wonder_PyramidsGiza", "pictures/sites/PyramidsGiza.jpg"),
                  ("ico_Stonehenge", "pictures/icons/Stonehenge.jpg")]
         for name, src in cases:
@@ -569,8 +593,8 @@ class ConfigureMode(Saver):
                 reg("add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f")
                 # A process takes the DPI when it starts: the helper that measures, too.
                 host = HostWindow()
-                p, _ = self.open_dialog()
-                screenshot("dialog-%d-dpi" % dpi)
+                p, dialog = self.open_dialog()
+                shot = screenshot("dialog-%d-dpi" % dpi)
                 controls, (width, height, seen) = host.layout()
                 self.assertEqual(seen, dpi)
                 scale = lambda v: (v * dpi + 48) // 96  # MulDiv rounds
@@ -586,6 +610,19 @@ class ConfigureMode(Saver):
                         self.assertLessEqual(text + scale(18), r - l, "check box caption fits")
                     if cid == 112:
                         self.assertEqual((r - l, b - t), (scale(120), scale(184)), "picture at the DPI")
+                        if dpi == 192:
+                            # The 2x picture as it is, not the 1x one enlarged.
+                            # The client area sits inside the window's frame: equal borders, the
+                            # caption on top.
+                            x0, y0, w0, h0 = geometry(dialog)
+                            border = (w0 - width) // 2
+                            origin = (x0 + border + l - 4, y0 + h0 - height - border + t - 4)
+                            pictures = os.path.join(ASSETS, "pictures")
+                            sharp = picture_match(shot, origin, os.path.join(pictures, "dialog_2x.jpg"), 9)
+                            enlarged = picture_match(shot, origin, os.path.join(pictures, "dialog.jpg"), 9,
+                                                     "-filter", "triangle", "-resize", "200%")
+                            self.assertLess(sharp[0], 6, sharp)
+                            self.assertGreater(enlarged[0], sharp[0] + 1, (enlarged, sharp))
                     if cid in inside:
                         _, pl, pt, pr, pb, _ = controls[inside[cid]]
                         self.assertTrue(pl < l and r < pr and pt < t and b < pb, "%d inside %d" % (cid, inside[cid]))

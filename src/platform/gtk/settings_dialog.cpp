@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "scene/dialog_picture.h"
 #include "scene/image.h"
 #include "settings/settings_dialog_model.h"
 
@@ -42,10 +43,9 @@ void finish(Dialog& d) {
     if (g_main_loop_is_running(d.loop)) g_main_loop_quit(d.loop);
 }
 
-// Any decodable picture is shown at the panel's picture size, so the layout holds; without one
-// the panel stays empty.
-GdkPixbuf* makePicture(std::span<const std::byte> bytes) {
-    const std::optional<RgbImage> img = decodeJpeg(bytes);
+// Any decodable picture is shown at the panel's picture size times its density (so the layout
+// holds); without one the panel stays empty.
+GdkPixbuf* makePicture(const std::optional<RgbImage>& img, int density) {
     if (!img || img->width <= 0 || img->height <= 0) return nullptr;
     const std::size_t rowBytes = static_cast<std::size_t>(img->width) * 3;
     if (img->pixels.size() < rowBytes * static_cast<std::size_t>(img->height)) return nullptr;
@@ -56,8 +56,9 @@ GdkPixbuf* makePicture(std::span<const std::byte> bytes) {
     for (int y = 0; y < img->height; ++y)
         std::memcpy(dst + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride),
                     img->pixels.data() + static_cast<std::size_t>(y) * rowBytes, rowBytes);
-    if (img->width == kPictureWidth && img->height == kPictureHeight) return pb;
-    GdkPixbuf* scaled = gdk_pixbuf_scale_simple(pb, kPictureWidth, kPictureHeight, GDK_INTERP_BILINEAR);
+    const int width = kPictureWidth * density, height = kPictureHeight * density;
+    if (img->width == width && img->height == height) return pb;
+    GdkPixbuf* scaled = gdk_pixbuf_scale_simple(pb, width, height, GDK_INTERP_BILINEAR);
     g_object_unref(pb);
     return scaled;
 }
@@ -227,8 +228,18 @@ GtkWidget* buildWindow(Dialog& d, const SettingsDialogModel& model) {
 
     // Left: the picture in its bevelled panel.
     GtkWidget* image = gtk_image_new();
-    if (GdkPixbuf* pb = makePicture(d.env->picture)) {
-        gtk_image_set_from_pixbuf(GTK_IMAGE(image), pb);
+    // On a screen GDK scales by 2 or more, the 2x picture as a surface of that density: the
+    // same size in the layout, every screen pixel its own.
+    std::optional<DialogPicture> pic =
+        chooseDialogPicture(d.env->picture, d.env->densePicture, gtk_widget_get_scale_factor(window));
+    const int density = pic ? pic->density : 1;
+    if (GdkPixbuf* pb = makePicture(pic ? std::optional<RgbImage>(std::move(pic->image)) : std::nullopt, density)) {
+        if (density == 1) {
+            gtk_image_set_from_pixbuf(GTK_IMAGE(image), pb);
+        } else if (cairo_surface_t* surface = gdk_cairo_surface_create_from_pixbuf(pb, density, nullptr)) {
+            gtk_image_set_from_surface(GTK_IMAGE(image), surface);
+            cairo_surface_destroy(surface);
+        }
         g_object_unref(pb);
     }
     gtk_widget_set_size_request(image, kPictureWidth, kPictureHeight);

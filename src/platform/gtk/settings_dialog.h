@@ -12,6 +12,7 @@ namespace velmora::gtk {
 struct SettingsDialogEnv {
     std::string campaignUrl;
     std::span<const std::byte> picture;             // the 120 x 184 JPEG
+    std::span<const std::byte> densePicture;        // the same at 240 x 368, for GDK scale 2
     std::function<std::string()> iniPath;           // get_ini
     std::function<bool(const std::string&)> fileExists;
     ProfileStore* store = nullptr;

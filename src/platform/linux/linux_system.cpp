@@ -137,6 +137,7 @@ bool LinuxSystem::runSettingsDialog(std::int64_t, std::string& error) {
     gtk::SettingsDialogEnv env;
     env.campaignUrl = VELMORA_CAMPAIGN_URL;
     env.picture = embeddedAsset("dialog");
+    env.densePicture = embeddedAsset("dialog_2x");
     env.iniPath = iniPath;
     env.fileExists = [](const std::string& path) { return posix::fileExists(path); };
     env.store = &store;

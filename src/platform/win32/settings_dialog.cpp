@@ -9,6 +9,7 @@
 
 #include "platform/win32/resource_ids.h"
 #include "platform/win32/wide_text.h"
+#include "scene/dialog_picture.h"
 #include "scene/image.h"
 #include "settings/settings_dialog_model.h"
 
@@ -265,8 +266,12 @@ void initDialog(HWND dlg, DialogState& st) {
         if (st.linkFont) SendDlgItemMessageW(dlg, IDC_LINK, WM_SETFONT, reinterpret_cast<WPARAM>(st.linkFont), FALSE);
     }
     placeControls(dlg, st.owner);
-    if (auto img = decodeJpeg(env.picture)) {
-        st.picture = scaledBitmap(makeBitmap(*img), MulDiv(img->width, dpi, 96), MulDiv(img->height, dpi, 96));
+    // At 144 DPI and more the 2x picture, shrunk (or at 192 DPI shown as it is), keeps the
+    // drawing sharp where the 1x one would be enlarged.
+    if (auto pic = chooseDialogPicture(env.picture, env.densePicture, dpi / 96.0)) {
+        const RgbImage& img = pic->image;
+        st.picture = scaledBitmap(makeBitmap(img), MulDiv(img.width, dpi, 96 * pic->density),
+                                  MulDiv(img.height, dpi, 96 * pic->density));
         if (st.picture)
             SendDlgItemMessageW(dlg, IDC_PICTURE, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(st.picture));
     }

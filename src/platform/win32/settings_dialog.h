@@ -15,6 +15,7 @@ struct SettingsDialogEnv {
     std::string title;
     std::string campaignUrl;
     std::span<const std::byte> picture;    // the 120 x 184 JPEG; empty leaves the panel blank
+    std::span<const std::byte> densePicture;  // the same at 240 x 368, shown from 144 DPI on
     std::function<std::string()> iniPath;  // get_ini
     std::function<bool(const std::string&)> fileExists;
     ProfileStore* store = nullptr;

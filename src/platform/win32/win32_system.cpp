@@ -125,6 +125,7 @@ bool Win32System::runSettingsDialog(std::int64_t ownerWindow, std::string& error
     env.title = kTitle;
     env.campaignUrl = VELMORA_CAMPAIGN_URL;
     env.picture = embeddedAsset("dialog");
+    env.densePicture = embeddedAsset("dialog_2x");
     env.iniPath = iniPath;
     env.fileExists = fileExists;
     env.store = &store;

@@ -12,6 +12,7 @@ import unittest
 DRIVER = os.environ.get("VELMORA_DIALOG_DRIVER")
 X_HELPER = os.environ.get("VELMORA_X_HELPER")
 PICTURE = os.environ.get("VELMORA_DIALOG_PICTURE")
+PICTURE_2X = os.environ.get("VELMORA_DIALOG_PICTURE_2X")
 SHOTS = os.environ.get("VELMORA_TEST_SHOTS")
 CAPTION = "Velmora 3D Screensaver"
 
@@ -85,16 +86,16 @@ def screenshot(name=None):
     return Image(data)
 
 
-def reference_picture():
-    return Image(ppm_of("convert", PICTURE, "-depth", "8", "ppm:-"))
+def reference_picture(path=None, *convert):
+    return Image(ppm_of("convert", path or PICTURE, *convert, "-depth", "8", "ppm:-"))
 
 
-def picture_match(shot, win, ref):
+def picture_match(shot, win, ref, reach=14):
     """Smallest mean colour difference of the reference picture placed near the dialog's top-left."""
     x0, y0, _, _ = geometry(win)
     best = None
-    for dy in range(0, 14):
-        for dx in range(0, 14):
+    for dy in range(0, reach):
+        for dx in range(0, reach):
             total, n = 0, 0
             for y in range(0, ref.h, 6):
                 for x in range(0, ref.w, 6):
@@ -246,6 +247,19 @@ class Appearance(DialogTest):
         left = min(px for px, _ in blue) - x
         top = min(py for _, py in blue) - y
         self.assertTrue(140 <= left <= 160 and 30 <= top <= 60, (left, top))
+        self.keys("Escape")
+        self.assert_exits(p)
+
+    @unittest.skipUnless(PICTURE_2X, "needs the 2x dialog picture")
+    def test_screen_scaled_by_two_shows_the_2x_picture(self):
+        p, win = self.open_dialog(env=dict(self.env, GDK_SCALE="2"))
+        shot = screenshot("dialog-scale-2")
+        sharp = picture_match(shot, win, reference_picture(PICTURE_2X), reach=28)
+        self.assertLess(sharp[0], 6, "the 2x picture is not shown pixel for pixel")
+        self.assertTrue(6 <= sharp[1] <= 20 and 4 <= sharp[2] <= 20, sharp)
+        # Not the 1x picture enlarged: that one matches clearly worse.
+        enlarged = picture_match(shot, win, reference_picture(PICTURE, "-filter", "triangle", "-resize", "200%"), reach=28)
+        self.assertGreater(enlarged[0], sharp[0] + 1, (enlarged, sharp))
         self.keys("Escape")
         self.assert_exits(p)
 
