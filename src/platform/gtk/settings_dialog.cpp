@@ -3,6 +3,9 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <signal.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
 #include <array>
 #include <cstring>
@@ -11,6 +14,7 @@
 #include <span>
 #include <string>
 
+#include "platform/gtk/vanished_window_errors.h"
 #include "scene/dialog_picture.h"
 #include "scene/image.h"
 #include "settings/settings_dialog_model.h"
@@ -163,6 +167,18 @@ void onDestroy(GtkWidget*, gpointer p) {
     Dialog& d = *static_cast<Dialog*>(p);
     d.window = nullptr;
     finish(d);
+}
+
+// Errors about the dialog's own window, once shown, if it is destroyed from outside.
+void watchVanishing(GtkWidget* window, std::optional<VanishedWindowErrors>& watch) {
+#ifdef GDK_WINDOWING_X11
+    GdkWindow* w = gtk_widget_get_window(window);
+    if (w && GDK_IS_X11_WINDOW(w))
+        watch.emplace(gdk_x11_display_get_xdisplay(gdk_window_get_display(w)), gdk_x11_window_get_xid(w));
+#else
+    (void)window;
+    (void)watch;
+#endif
 }
 
 void moveFocus(Dialog& d, bool forward) {
@@ -370,17 +386,22 @@ bool runSettingsDialog(const SettingsDialogEnv& env, std::string& error) {
     const guint onTerm = g_unix_signal_add(SIGTERM, onSignal<SIGTERM>, &d);
     const guint onInt = g_unix_signal_add(SIGINT, onSignal<SIGINT>, &d);
     gtk_widget_show_all(d.window);
-    g_main_loop_run(d.loop);
-    for (guint source : {onTerm, onInt})
-        if (GSource* s = g_main_context_find_source_by_id(nullptr, source)) g_source_destroy(s);
-    if (env.endedBySignal) *env.endedBySignal = d.endedBySignal;
+    {
+        std::optional<VanishedWindowErrors> vanished;
+        watchVanishing(d.window, vanished);
+        g_main_loop_run(d.loop);
+        for (guint source : {onTerm, onInt})
+            if (GSource* s = g_main_context_find_source_by_id(nullptr, source)) g_source_destroy(s);
+        if (env.endedBySignal) *env.endedBySignal = d.endedBySignal;
 
-    if (d.window) gtk_widget_destroy(d.window);
-    g_main_loop_unref(d.loop);
-    // Let the unmap reach the server before the caller goes on.
-    while (g_main_context_iteration(nullptr, FALSE)) {
+        if (d.window) gtk_widget_destroy(d.window);
+        g_main_loop_unref(d.loop);
+        // Let the unmap reach the server before the caller goes on; errors about a window
+        // destroyed from outside may still arrive here.
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        gdk_display_sync(gdk_display_get_default());
     }
-    gdk_display_flush(gdk_display_get_default());
     return true;
 }
 

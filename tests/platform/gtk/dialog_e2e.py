@@ -206,12 +206,12 @@ class DialogTest(unittest.TestCase):
             run("xdotool", "key", name)
             time.sleep(0.12)
 
-    def assert_exits(self, p, seconds=5, statuses=(0,)):
+    def assert_exits(self, p, seconds=5):
         try:
             rc = p.wait(timeout=seconds)
         except subprocess.TimeoutExpired:
             self.fail("the dialog did not close")
-        if rc not in statuses:
+        if rc != 0:
             with open(self.logs[self.procs.index(p)]) as f:
                 self.fail("the dialog ended with status %s: %s" % (rc, f.read()))
         self.assertTrue(wait_until(lambda: dialog_windows() == [], 5), "the dialog's window stayed")
@@ -383,10 +383,20 @@ class Closing(DialogTest):
                 p, win = self.open_dialog()
                 self.keys("Tab", "Tab", "space")          # tick Show FPS first
                 close(win)
-                # A window destroyed from outside sometimes ends the toolkit's connection with
-                # status 1 and no message; the dialog must still end and write nothing.
-                self.assert_exits(p, statuses=(0, 1) if name == "window destroyed" else (0,))
+                self.assert_exits(p)
                 self.assertFalse(os.path.exists(self.ini), "closing without Save left a file")
+
+    def test_window_destroyed_while_redrawing_ends_as_cancel(self):
+        # The toolkit's requests about a window destroyed under it fail; caught unfiltered they
+        # ended the process with status 1 about one time in three. Several rounds catch that.
+        for round in range(6):
+            with self.subTest(round=round):
+                p, win = self.open_dialog()
+                # Keys at once, then the window goes while their redraw is on its way.
+                run("xdotool", "key", "Tab", "Tab", "space")
+                run("xdotool", "windowclose", str(win), check=False)
+                self.assert_exits(p)
+                self.assertFalse(os.path.exists(self.ini))
 
     def test_existing_file_is_left_untouched(self):
         content = "[Main]\r\nShowSeconds=15\r\n"
