@@ -14,6 +14,7 @@
 #include "content/layout.h"
 #include "core/embedded_assets.h"
 #include "app/json_text.h"
+#include "scene/materials.h"
 #include "scene/system_font.h"
 #include "show/frame_step.h"
 #include "show/show_cycle.h"
@@ -24,6 +25,7 @@ namespace {
 
 // The stand-in for the declared "MS Sans Serif", bold, 12-pixel characters.
 BitmapFont systemFont() { return rasterizeSystemFont("sans-serif", 12, true); }
+BitmapFont denserSystemFont(const BitmapFont& base) { return rasterizeDenserSystemFont("sans-serif", 12, true, base); }
 
 constexpr MaterialRef kDayMap{MaterialLibraryId::Main, 0};
 constexpr MaterialRef kNightMap{MaterialLibraryId::Main, 1};
@@ -146,11 +148,29 @@ void ShowApp::setViews(const std::vector<ViewPlan>& plans, bool hosted, int wind
     }
     if (views_.empty()) return;
     stepView_ = 0;
+    bool dense = false;
+    for (const ShowView& v : views_) dense = dense || (v.showsShow && usesDensePictures(v.hudScale));
+    if (dense) attachDenserSystemFont();
     for (std::size_t i = 0; i < views_.size(); ++i)
         if (views_[i].showsShow && (views_[i].rect.primary || !views_[stepView_].showsShow)) stepView_ = i;
     const ShowView& s = views_[stepView_];
     drawn_ = false;
     FormResize(form_, s.hudWidth, s.hudWidth, s.hudHeight);
+}
+
+void ShowApp::attachDenserSystemFont() {
+    if (denserSystemFontTried_) return;
+    denserSystemFontTried_ = true;
+    // The fonts that hold the system raster: the caption's, and a stored one that failed to load.
+    std::vector<BitmapFont*> fonts;
+    for (BitmapFont* f : {&form_.GLStoredBitmapFont4, &form_.GLStoredBitmapFont2, &form_.GLStoredBitmapFont3})
+        if (!f->loadedFromFile && !f->denser && f->glyphs.width > 0) fonts.push_back(f);
+    if (fonts.empty() || !attachDenser(*fonts.front(), denserSystemFont(*fonts.front()))) return;
+    // The others are copies of the same raster: they share its dense glyphs (one texture).
+    for (BitmapFont* f : fonts)
+        if (f->glyphs.coverage == fonts.front()->glyphs.coverage && f->widths == fonts.front()->widths &&
+            f->charHeight == fonts.front()->charHeight)
+            f->denser = fonts.front()->denser;
 }
 
 void ShowApp::UpdateEarthTurn() { velmora::UpdateEarthTurn(form_, clock_.utc()); }

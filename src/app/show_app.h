@@ -80,6 +80,8 @@ public:
     const std::string& caption() const { return caption_; }
 
 private:
+    // Made the first time a view needs it, so a screen at scale 1 never pays for it.
+    void attachDenserSystemFont();
     void writeTrace(double deltaTime, double newTime);
     WallClock& clock_;
     MainForm form_;
@@ -95,6 +97,7 @@ private:
     long frame_ = 0;
     std::string caption_;
     std::string traceLine_;
+    bool denserSystemFontTried_ = false;
 };
 
 }  // namespace velmora

@@ -177,6 +177,23 @@ std::pair<int, int> choosePictureSize(const BitmapFont& font, int first, int las
     return best;
 }
 
+BitmapFont doubledCells(const BitmapFont& base, int first, int last, std::vector<std::pair<int, int>>& origins) {
+    BitmapFont dense;
+    if (base.glyphs.width <= 0 || base.glyphs.height <= 0) return dense;
+    dense.charWidth = 2 * base.charWidth;
+    dense.charHeight = 2 * base.charHeight;
+    dense.hSpace = 2 * base.hSpace;
+    dense.vSpace = 2 * base.vSpace;
+    for (std::size_t c = 0; c < base.widths.size(); ++c) dense.widths[c] = 2 * base.widths[c];
+    const auto [pw, ph] = choosePictureSize(dense, first, last);
+    if (pw == 0 || !packGlyphCells(dense, first, last, pw, ph, &origins)) return BitmapFont{};
+    dense.glyphs.width = pw;
+    dense.glyphs.height = ph;
+    dense.glyphs.coverage.assign(static_cast<std::size_t>(pw) * ph, 0);
+    dense.generation = 1;
+    return dense;
+}
+
 int measureLine(const BitmapFont& font, std::string_view line) {
     if (line.empty()) return 0;
     int w = 0;

@@ -55,6 +55,12 @@ bool packGlyphCells(BitmapFont& font, int first, int last, int pictureWidth, int
 // cell packing fits, ties broken by the squarest shape. Returns {0, 0} if nothing fits.
 std::pair<int, int> choosePictureSize(const BitmapFont& font, int first, int last);
 
+// The cells of base at twice the density for a rasteriser to draw into: cell size, every width
+// and the spacing doubled (so attachDenser accepts the result), packed by the cell rule into a
+// picture of the size rule; origins receives each cell's top-left. Returns a font without
+// glyphs (width 0) when base has none or the doubled cells fit no picture.
+BitmapFont doubledCells(const BitmapFont& base, int first, int last, std::vector<std::pair<int, int>>& origins);
+
 enum class TextAlignment { Left, Right, Center };
 enum class TextLayout { Top, Center, Bottom };
 

@@ -175,4 +175,30 @@ TEST(ShowApp, AFrameLeftUndrawnWouldHaveDrawnThePictureOnScreen) {
     EXPECT_GT(skipped, 30) << "the still moments of a visit are not drawn again";
 }
 
+TEST(ShowApp, TheSystemFontsDenseGlyphsAreMadeOnceAViewNeedsThem) {
+    std::string error;
+    auto ctx = EglOffscreen::create(kW, kH, error);
+    if (!ctx) GTEST_SKIP() << error;
+    SimulatedWallClock clock(1710936000);
+    ShowApp app(clock, &EglOffscreen::glProc, "");
+    app.create(false, Settings{}, "https://velmora.example/");
+    const BitmapFont& caption = app.form().GLStoredBitmapFont4;
+    if (caption.glyphs.width <= 0) GTEST_SKIP() << "no system font here";
+    // Start-up makes none; nor do views below the dense glyphs' scale, or one showing black.
+    EXPECT_FALSE(caption.denser);
+    app.setViews({{{0, 0, 320, 360, 1.25, true}, true}, {{320, 0, 320, 360, 2.0, false}, false}}, false, kW, kH);
+    EXPECT_FALSE(caption.denser);
+    // A view at 1.5 makes them, for every font that holds the system raster, and only once.
+    app.setViews({{{0, 0, 320, 360, 1.0, true}, true}, {{320, 0, 320, 360, 1.5, false}, true}}, false, kW, kH);
+    ASSERT_TRUE(caption.denser);
+    EXPECT_EQ(caption.denser->charHeight, 2 * caption.charHeight);
+    for (const BitmapFont* f : {&app.form().GLStoredBitmapFont2, &app.form().GLStoredBitmapFont3})
+        if (!f->loadedFromFile) {
+            EXPECT_EQ(f->denser, caption.denser);
+        }
+    const BitmapFont* made = caption.denser.get();
+    app.setViews({{{0, 0, kW, kH, 2.0, true}, true}}, false, kW, kH);
+    EXPECT_EQ(caption.denser.get(), made);
+}
+
 }  // namespace velmora

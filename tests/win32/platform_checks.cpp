@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -20,6 +21,7 @@
 #include "platform/win32/win32_paths.h"
 #include "platform/win32/win32_profile_store.h"
 #include "platform/win32/win32_registry.h"
+#include "scene/glyph_ink.h"
 #include "scene/image.h"
 #include "scene/system_font.h"
 #include "settings/profile_store.h"
@@ -377,6 +379,34 @@ void fontChecks(const std::string& out) {
     writeFile(out + "system_font.pgm",
               header + std::string(reinterpret_cast<const char*>(f.glyphs.coverage.data()), f.glyphs.coverage.size()));
     check(rasterizeSystemFont("sans-serif", 0, true).glyphs.coverage.empty(), "a zero height gives no font");
+
+    // Its version for high-DPI screens: every metric doubled, each glyph's ink where the small
+    // one has it (within the hinting of two sizes, and on average closely).
+    gCase = "dense system font";
+    BitmapFont font = f;
+    check(attachDenser(font, rasterizeDenserSystemFont("sans-serif", 12, true, f)), "cells and widths doubled");
+    if (!font.denser) return;
+    const BitmapFont& dense = *font.denser;
+    double sumX = 0, sumY = 0;
+    int glyphs = 0;
+    for (int c = 33; c <= 125; ++c) {
+        const auto a = velmora::testing::glyphInk(f, static_cast<unsigned char>(c));
+        const auto b = velmora::testing::glyphInk(dense, static_cast<unsigned char>(c));
+        if (a.total < 255) continue;
+        const double dx = b.x / 2 - a.x, dy = b.y / 2 - a.y;
+        const std::string what = std::string("character ") + static_cast<char>(c);
+        check(b.total > 2.5 * a.total && b.total < 6.0 * a.total, what + ": about four times the ink");
+        check(std::abs(dx) < 0.75 && std::abs(dy) < 0.75, what + ": ink in place (" + std::to_string(dx) + ", " +
+                                                                std::to_string(dy) + ")");
+        sumX += dx, sumY += dy, ++glyphs;
+    }
+    check(glyphs > 80, "glyphs with ink: " + std::to_string(glyphs));
+    if (glyphs > 0)
+        check(std::abs(sumX / glyphs) < 0.2 && std::abs(sumY / glyphs) < 0.2,
+              "mean offset " + std::to_string(sumX / glyphs) + ", " + std::to_string(sumY / glyphs));
+    std::snprintf(header, sizeof header, "P5\n%d %d\n255\n", dense.glyphs.width, dense.glyphs.height);
+    writeFile(out + "system_font_2x.pgm", header + std::string(reinterpret_cast<const char*>(dense.glyphs.coverage.data()),
+                                                               dense.glyphs.coverage.size()));
 }
 
 std::string withSlash(std::string s) {
