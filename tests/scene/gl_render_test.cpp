@@ -145,6 +145,56 @@ TEST_F(GlRender, StarsArePointsOfTheirColour) {
     EXPECT_LT(lit, 40);
 }
 
+TEST_F(GlRender, StarsLightFollowsTheViewsScaleAsAPictureScaledByItWould) {
+    GlRenderer r(embeddedAsset, &EglOffscreen::glProc, "");
+    Scene s = baseScene();
+    s.globeVisible = false;
+    s.camera.azimuth = 0;
+    s.camera.height = 0;
+    auto light = [&](double scale) {
+        // The scene in the view's HUD pixels, as the views lay it out.
+        s.viewWidth = static_cast<int>(std::lround(kW / scale));
+        s.viewHeight = static_cast<int>(std::lround(kH / scale));
+        r.render(s, RenderTarget{0, 0, kW, kH, scale});
+        std::vector<unsigned char> rgb;
+        ctx_->readPixels(rgb);
+        double sum = 0;
+        for (std::size_t i = 0; i < rgb.size(); i += 3) sum += rgb[i];
+        return sum / 255;
+    };
+    // Rings of stars around the view's centre (straight ahead), at many offsets from the pixel
+    // grid, so that the rasteriser's rounding of each point averages out.
+    auto field = [](float magnitude) {
+        std::vector<Star> stars;
+        for (int ring = 1; ring <= 6; ++ring)
+            for (int k = 0; k < 8 * ring; ++k) {
+                Star st;
+                st.declination = static_cast<float>(-90 + 1.3 * ring);
+                st.rightAscension = static_cast<float>(360.0 * (k + 0.37 * ring) / (8 * ring));
+                st.magnitude = magnitude;
+                st.r = st.g = st.b = 255;
+                stars.push_back(st);
+            }
+        return stars;
+    };
+    // Wider than two pixels, the rasteriser's points are about as large as they say: the light
+    // grows with their area, the square of the scale.
+    s.sky.stars = field(0);  // 4.5 pixels wide at scale 1
+    const double full = light(1.0);
+    ASSERT_GT(full, 100.0);
+    for (double scale : {0.5, 2.0, 3.0}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        EXPECT_NEAR(light(scale) / full, scale * scale, 0.1 * scale * scale);
+    }
+    // Narrower than a pixel (a small preview's faint stars), a point is a pixel with its area's
+    // share of the light: the light still goes with the square of the scale, and the preview
+    // is far darker than the full screen (not the same light on a smaller picture).
+    s.sky.stars = field(3);  // 1.5 pixels wide at scale 1
+    const double faint = light(1.0), tiny = light(0.2), small = light(0.4);
+    EXPECT_NEAR(tiny / small, 0.25, 0.05);
+    EXPECT_LT(small, 0.5 * faint);
+}
+
 TEST_F(GlRender, HudTextDrawsAtItsPosition) {
     GlRenderer r(embeddedAsset, &EglOffscreen::glProc, "");
     Scene s = baseScene();

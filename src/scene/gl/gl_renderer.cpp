@@ -50,7 +50,7 @@ struct GlRenderer::Impl {
         textures.destroy();
     }
 
-    void drawScene3d(const Scene& s) {
+    void drawScene3d(const Scene& s, double pixelScale) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glMatrixMode(GL_PROJECTION);
@@ -71,7 +71,7 @@ struct GlRenderer::Impl {
         const gl::SkyPlacement dome = gl::skyPlacement(s);
         gl::beginSky(dome);
         sky.draw(s.sky.bands);
-        stars.draw(s, dome);
+        stars.draw(s, dome, pixelScale);
         gl::endSky();
         if (s.globeVisible) globe.draw(s);
     }
@@ -107,7 +107,7 @@ struct GlRenderer::Impl {
         if (backdrop.begin(s, contentGeneration)) {
             backdrop.draw(s);  // covers every pixel, so nothing is cleared; nothing after tests depth
         } else {
-            drawScene3d(s);
+            drawScene3d(s, t.hudScale);
             backdrop.keepIfStill(contentGeneration);
         }
         if (s.siteFlareDrawn()) flares.draw(s, s.siteFlare, s.siteFlareWorldPosition(), false);

@@ -37,6 +37,8 @@ void Stars::build(const std::vector<Star>& stars) {
     vertices_.resize(stars.size());
     indices_.assign(stars.size(), 0);
     batches_.clear();
+    dimmed_.clear();
+    dimmedScale_ = 0;
     for (std::size_t i = 0; i < stars.size(); ++i) {
         Vec3 d = starDirection(stars[i]);
         vertices_[i] = {static_cast<float>(d.x), static_cast<float>(d.y), static_cast<float>(d.z),
@@ -55,11 +57,26 @@ void Stars::build(const std::vector<Star>& stars) {
     }
 }
 
-void Stars::draw(const Scene& s, const SkyPlacement& sky) {
+const unsigned char* Stars::dimmedColors(double pixelScale) {
+    if (dimmedScale_ != pixelScale || dimmed_.size() != 4 * vertices_.size()) {
+        dimmed_.resize(4 * vertices_.size());
+        for (const Batch& b : batches_)
+            for (int i = b.first; i < b.first + b.count; ++i) {
+                const auto k = static_cast<std::size_t>(i);
+                const double d = std::min(1.0, b.size * pixelScale);
+                std::copy_n(vertices_[k].rgba, 3, &dimmed_[4 * k]);
+                dimmed_[4 * k + 3] = static_cast<unsigned char>(std::clamp(std::lround(255 * d * d), 1L, 255L));
+            }
+        dimmedScale_ = pixelScale;
+    }
+    return dimmed_.data();
+}
+
+void Stars::draw(const Scene& s, const SkyPlacement& sky, double pixelScale) {
     if (vertices_.empty()) return;
     // Only the stars in view go down the point pipeline, in list order. GL drops a point whose
     // centre lies outside the view; the margin keeps every star whose widest point could still
-    // touch it, so the picture is the same as drawing them all.
+    // touch it, so the picture is the same as drawing them all (in HUD pixels, as the points).
     const Mat4 clip = s.projectionMatrix() * s.viewMatrix() * Mat4::translation(sky.eye) * scaling(sky.radius);
     constexpr double kMarginPixels = 16;
     const double kx = 1 + 2 * kMarginPixels / std::max(1, s.viewWidth);
@@ -89,8 +106,18 @@ void Stars::draw(const Scene& s, const SkyPlacement& sky) {
             out[n++] = static_cast<GLuint>(i);
         }
         if (!n) continue;
-        glPointSize(b.size);
+        const double size = b.size * pixelScale;
+        // A point below a pixel would be drawn a whole pixel bright (a small preview's stars
+        // would outshine the full screen's): a pixel with the light its area would have.
+        const bool dim = size < 1;
+        if (dim) {
+            if (buffer_) fn_.bindBuffer(GL_ARRAY_BUFFER, 0);
+            glColorPointer(4, GL_UNSIGNED_BYTE, 4, dimmedColors(pixelScale));
+            if (buffer_) fn_.bindBuffer(GL_ARRAY_BUFFER, buffer_);
+        }
+        glPointSize(static_cast<float>(dim ? 1.0 : size));
         glDrawElements(GL_POINTS, n, GL_UNSIGNED_INT, out);
+        if (dim) glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), field(offsetof(Vertex, rgba)));
     }
     if (buffer_) fn_.bindBuffer(GL_ARRAY_BUFFER, 0);
     glDisableClientState(GL_COLOR_ARRAY);

@@ -16,8 +16,9 @@ public:
     // Rebuilds the arrays when the scene's stars differ from those they were built from (a
     // compare costs far less than a frame's points).
     void sync(const std::vector<Star>& stars);
-    // Inside beginSky: the dome's matrix is current.
-    void draw(const Scene& s, const SkyPlacement& sky);
+    // Inside beginSky: the dome's matrix is current. pixelScale: the view's drawable pixels per
+    // HUD pixel, which the point sizes (made for a screen at scale 1) are multiplied by.
+    void draw(const Scene& s, const SkyPlacement& sky, double pixelScale);
     void destroy();
 
 private:
@@ -30,6 +31,7 @@ private:
         int first, count;
     };
     void build(const std::vector<Star>& stars);
+    const unsigned char* dimmedColors(double pixelScale);
 
     const GlEntryPoints& fn_;
     std::uint64_t& contentGeneration_;
@@ -41,6 +43,10 @@ private:
     // allocates.
     std::vector<unsigned> indices_;
     unsigned buffer_ = 0;
+    // The colours again for points scaled below a pixel: drawn a pixel wide, each with its
+    // area's share of the light as alpha. Made for one scale, again when the scale changes.
+    std::vector<unsigned char> dimmed_;
+    double dimmedScale_ = 0;
 };
 
 }  // namespace velmora::gl
