@@ -380,8 +380,8 @@ void fontChecks(const std::string& out) {
               header + std::string(reinterpret_cast<const char*>(f.glyphs.coverage.data()), f.glyphs.coverage.size()));
     check(rasterizeSystemFont("sans-serif", 0, true).glyphs.coverage.empty(), "a zero height gives no font");
 
-    // Its version for high-DPI screens: every metric doubled, each glyph's ink where the small
-    // one has it (within the hinting of two sizes, and on average closely).
+    // Its version for high-DPI screens: every metric doubled, each glyph's ink about where the
+    // small one has it, and on average closely.
     gCase = "dense system font";
     BitmapFont font = f;
     check(attachDenser(font, rasterizeDenserSystemFont("sans-serif", 12, true, f)), "cells and widths doubled");
@@ -396,7 +396,8 @@ void fontChecks(const std::string& out) {
         const double dx = b.x / 2 - a.x, dy = b.y / 2 - a.y;
         const std::string what = std::string("character ") + static_cast<char>(c);
         check(b.total > 2.5 * a.total && b.total < 6.0 * a.total, what + ": about four times the ink");
-        check(std::abs(dx) < 0.75 && std::abs(dy) < 0.75, what + ": ink in place (" + std::to_string(dx) + ", " +
+        // A raster face's larger size is a drawing of its own, not the small one enlarged.
+        check(std::abs(dx) < 1.25 && std::abs(dy) < 1.25, what + ": ink in place (" + std::to_string(dx) + ", " +
                                                                 std::to_string(dy) + ")");
         sumX += dx, sumY += dy, ++glyphs;
     }

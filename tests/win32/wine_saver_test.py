@@ -122,6 +122,16 @@ def stop_world():
         shutil.rmtree(World.tmp, ignore_errors=True)
 
 
+def restart_wine():
+    """A new server, whose programs read the X11 driver's settings and the monitors again. Its
+    background programs start here, quietly, so that none holds a later command's output pipes."""
+    quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=World.env, check=False)
+    subprocess.run(["wineserver", "-k"], timeout=30, **quiet)
+    subprocess.run(["wineserver", "-w"], timeout=30, **quiet)
+    subprocess.run(["wineserver", "-p"], timeout=30, **quiet)
+    subprocess.run(["wine", "cmd", "/c", "exit"], stdin=subprocess.DEVNULL, timeout=120, **quiet)
+
+
 def win(name):
     return "C:\\velmora\\" + name
 
@@ -369,6 +379,34 @@ class RunMode(Saver):
 
         key("a")
         self.assertEqual(exit_code(first, 10), 0, "a character key ends the saver")
+
+    def test_two_monitors_each_show_a_globe_of_their_own(self):
+        # Wine's X11 driver takes its monitors from RandR's outputs, and Xvfb has one; with
+        # XRandR off it reads Xinerama, which the server builds from the RandR monitors set here.
+        half = WIDTH // 2
+        run(["xrandr", "--setmonitor", "left", "%d/169x%d/190+0+0" % (half, HEIGHT), "screen"])
+        self.addCleanup(restart_wine)
+        self.addCleanup(run, ["xrandr", "--delmonitor", "left"], check=False)
+        run(["xrandr", "--setmonitor", "right", "%d/169x%d/190+%d+0" % (half, HEIGHT, half), "none"])
+        self.addCleanup(run, ["xrandr", "--delmonitor", "right"], check=False)
+        self.addCleanup(reg, "delete", r"HKCU\Software\Wine\X11 Driver", "/v", "UseXRandR", "/f")
+        reg("add", r"HKCU\Software\Wine\X11 Driver", "/v", "UseXRandR", "/d", "N", "/f")
+        restart_wine()
+        p = saver("/s", "--trace", win("monitors.jsonl"))
+        self.assertTrue(wait_until(lambda: trace_lines("monitors.jsonl") >= 15, 60), "no frames")
+        _, _, rgb = screenshot("two-monitors")
+        key("a")
+        self.assertEqual(exit_code(p, 10), 0)
+        # The globe's columns: lit in most rows of the middle third (stars are single points).
+        rows = range(HEIGHT // 3, 2 * HEIGHT // 3)
+        lit = [sum(1 for y in rows if max(rgb[(y * WIDTH + x) * 3:(y * WIDTH + x) * 3 + 3]) > 8) / len(rows)
+               for x in range(WIDTH)]
+        for name, x0 in (("left", 0), ("right", half)):
+            globe = [x for x in range(x0, x0 + half) if lit[x] > 0.5]
+            self.assertGreater(len(globe), half // 4, "a globe on the %s monitor" % name)
+            centre = (globe[0] + globe[-1]) / 2
+            self.assertLess(abs(centre - (x0 + half / 2)), half * 0.05, "centred on the %s monitor" % name)
+            self.assertTrue(globe[0] > x0 and globe[-1] < x0 + half - 1, "inside the %s monitor" % name)
 
     def test_one_pixel_move_ends_at_next_poll_without_password_component(self):
         # The settings ask for the password, but Wine has no "password.cpl": the saver must close.
