@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <string>
 
 namespace velmora {
 
@@ -117,58 +118,61 @@ std::optional<std::int64_t> parseUtcTimestamp(const std::string& t) {
     return daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 + h * 3600 + mi * 60 + s;
 }
 
+namespace {
+
+// The lines both programs print alike.
+constexpr const char* kShowOptionLines =
+    "  --seconds-per-site N   seconds at each site (overrides the settings file)\n"
+    "  --camera-speed N       orbit speed factor (overrides the settings file)\n"
+    "  --max-fps N   draw at most N frames per second (0: no cap; default: the\n"
+    "                display's refresh rate when swaps do not wait for it)\n"
+    "  --no-flash    keep the sun and site flares calm\n"
+    "  --monitors each|primary|span   the show on every monitor, the primary one only,\n"
+    "                or one view across all (overrides the settings file)\n";
+constexpr const char* kDiagnosticLines =
+    "  --trace FILE  write one JSON object per frame step\n"
+    "  --hide-gl-extension NAME   treat an OpenGL extension as absent\n";
+constexpr const char* kHelpLine = "  --help        this text\n";
+
+}  // namespace
+
 const char* usageText(OptionSet set) {
-    if (set == OptionSet::Windows)
-        return "Usage: Velmora3D.scr [/s | /c[:HWND] | /p HWND | /a HWND] [options]\n"
-               "  /s            run full screen until a key or mouse movement\n"
-               "  /c            settings dialog (also with no arguments); /c:HWND or /c HWND\n"
-               "                makes it modal to that window\n"
-               "  /p HWND       preview inside the given window\n"
-               "  /a HWND       change the screen-saver password\n"
-               "Options:\n"
-               "  --fps         show the frame rate\n"
-               "  --seconds-per-site N   seconds at each site (overrides the settings file)\n"
-               "  --camera-speed N       orbit speed factor (overrides the settings file)\n"
-               "  --max-fps N   draw at most N frames per second (0: no cap; default: the\n"
-               "                display's refresh rate when swaps do not wait for it)\n"
-               "  --no-flash    keep the sun and site flares calm\n"
-               "  --monitors each|primary|span   the show on every monitor, the primary one only,\n"
-               "                or one view across all (overrides the settings file)\n"
-               "  --trace FILE  write one JSON object per frame step\n"
-               "  --hide-gl-extension NAME   treat an OpenGL extension as absent\n"
-               "  --help        this text\n";
-    return "Usage: velmora3d [--root | --window-id ID | /s | /c | /p WINDOW] [options]\n"
-           "  /s            run full screen until a key or mouse movement\n"
-           "  /c            settings dialog (also with no arguments)\n"
-           "  /p WINDOW     preview inside the given X window (decimal or 0x-hex id)\n"
-           "  /a WINDOW     change the screen-saver password (none on Linux: ends at once)\n"
-           "Options:\n"
-           "  --record DIR  render the show offscreen to DIR/frame-NNNNN.png (no X server needed)\n"
-           "  --size WxH    frame size for --record (default 1280x720)\n"
-           "  --frames N    number of frame steps to record (default 600)\n"
-           "  --fps F       simulated frame rate of --record (default 60)\n"
-           "  --every K     write every K-th frame (default 1)\n"
-           "  --start-utc YYYY-MM-DDTHH:MM:SSZ   wall clock of the first recorded frame\n"
-           "  --trace FILE  write one JSON object per frame step\n"
-           "  --hide-gl-extension NAME   treat an OpenGL extension as absent\n"
-           "  --monitors-layout WxH+X+Y,...   --record: monitors of the frame (the first is primary)\n"
-           "  --dpi N       --record: the monitors' dots per inch (96 is scale 1)\n"
-           "Screen-saver managers (one or two leading dashes):\n"
-           "  --root        draw into the window named by $XSCREENSAVER_WINDOW, without it on the\n"
-           "                root window (the virtual root where the desktop sets one)\n"
-           "  --window-id ID   draw into the given X window (decimal or 0x-hex)\n"
-           "  --window      a 1280x720 window of its own\n"
-           "  --wallpaper   the desktop's wallpaper on every monitor (Wayland layer shell), until SIGTERM\n"
-           "  --platform x11|wayland   the window system (default: Wayland where WAYLAND_DISPLAY answers)\n"
-           "  --fps         show the frame rate (with a number after it: the --record rate)\n"
-           "  --seconds-per-site N   seconds at each site (overrides the settings file)\n"
-           "  --camera-speed N       orbit speed factor (overrides the settings file)\n"
-           "  --max-fps N   draw at most N frames per second (0: no cap; default: the\n"
-           "                display's refresh rate when swaps do not wait for it)\n"
-           "  --no-flash    keep the sun and site flares calm\n"
-           "  --monitors each|primary|span   the show on every monitor, the primary one only,\n"
-           "                or one view across all (overrides the settings file)\n"
-           "  --help        this text\n";
+    static const std::string windowsText = std::string(
+        "Usage: Velmora3D.scr [/s | /c[:HWND] | /p HWND | /a HWND] [options]\n"
+        "  /s            run full screen until a key or mouse movement\n"
+        "  /c            settings dialog (also with no arguments); /c:HWND or /c HWND\n"
+        "                makes it modal to that window\n"
+        "  /p HWND       preview inside the given window\n"
+        "  /a HWND       change the screen-saver password\n"
+        "Options:\n"
+        "  --fps         show the frame rate\n") +
+        kShowOptionLines + kDiagnosticLines + kHelpLine;
+    static const std::string posixText = std::string(
+        "Usage: velmora3d [--root | --window-id ID | /s | /c | /p WINDOW] [options]\n"
+        "  /s            run full screen until a key or mouse movement\n"
+        "  /c            settings dialog (also with no arguments)\n"
+        "  /p WINDOW     preview inside the given X window (decimal or 0x-hex id)\n"
+        "  /a WINDOW     change the screen-saver password (none on Linux: ends at once)\n"
+        "Options:\n"
+        "  --record DIR  render the show offscreen to DIR/frame-NNNNN.png (no X server needed)\n"
+        "  --size WxH    frame size for --record (default 1280x720)\n"
+        "  --frames N    number of frame steps to record (default 600)\n"
+        "  --fps F       simulated frame rate of --record (default 60)\n"
+        "  --every K     write every K-th frame (default 1)\n"
+        "  --start-utc YYYY-MM-DDTHH:MM:SSZ   wall clock of the first recorded frame\n") +
+        kDiagnosticLines +
+        "  --monitors-layout WxH+X+Y,...   --record: monitors of the frame (the first is primary)\n"
+        "  --dpi N       --record: the monitors' dots per inch (96 is scale 1)\n"
+        "Screen-saver managers (one or two leading dashes):\n"
+        "  --root        draw into the window named by $XSCREENSAVER_WINDOW, without it on the\n"
+        "                root window (the virtual root where the desktop sets one)\n"
+        "  --window-id ID   draw into the given X window (decimal or 0x-hex)\n"
+        "  --window      a 1280x720 window of its own\n"
+        "  --wallpaper   the desktop's wallpaper on every monitor (Wayland layer shell), until SIGTERM\n"
+        "  --platform x11|wayland   the window system (default: Wayland where WAYLAND_DISPLAY answers)\n"
+        "  --fps         show the frame rate (with a number after it: the --record rate)\n" +
+        kShowOptionLines + kHelpLine;
+    return (set == OptionSet::Windows ? windowsText : posixText).c_str();
 }
 
 std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, std::string& error,
