@@ -6,7 +6,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
+#include <memory>
 #include <new>
+#include <optional>
+#include <string>
 
 #include <GL/gl.h>
 
@@ -97,22 +100,34 @@ TEST(ShowApp, StartsTheSameShowWithThePrefetchAsWithout) {
     EXPECT_EQ(none.rgb, plain.rgb);
 }
 
-TEST(ShowApp, FramesBetweenTheShowsEventsAllocateNothing) {
-    constexpr int kSmallW = 160, kSmallH = 90;  // the pixels do not matter here, only the calls
-    std::string error;
-    auto ctx = EglOffscreen::create(kSmallW, kSmallH, error);
-    if (!ctx) GTEST_SKIP() << error;
-    processRandom().state = 0;
-    SimulatedWallClock clock(1710936000);
-    ShowApp app(clock, &EglOffscreen::glProc, "");
-    app.create(false, Settings{}, "https://velmora.example/");
-    app.resize(kSmallW, kSmallW, kSmallH);
+// The show started into a small offscreen picture, the same way for every test that uses it.
+class SmallShow : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 160, kHeight = 90;
+
+    void SetUp() override {
+        std::string error;
+        ctx = EglOffscreen::create(kWidth, kHeight, error);
+        if (!ctx) GTEST_SKIP() << error;
+        processRandom().state = 0;
+        app.emplace(clock, &EglOffscreen::glProc, "");
+        app->create(false, Settings{}, "https://velmora.example/");
+        app->resize(kWidth, kWidth, kHeight);
+    }
+
+    std::unique_ptr<EglOffscreen> ctx;  // outlives the show, which deletes its GL objects
+    SimulatedWallClock clock{1710936000};
+    std::optional<ShowApp> app;
+};
+
+// Only the calls matter here, not the pixels.
+TEST_F(SmallShow, FramesBetweenTheShowsEventsAllocateNothing) {
     long frame = 0;
     auto step = [&] {
         ++frame;
         clock.setElapsed(frame / 60.0);
-        app.step(1.0 / 60, frame / 60.0);
-        app.render(false);  // as the live run does: the frame key is taken every frame
+        app->step(1.0 / 60, frame / 60.0);
+        app->render(false);  // as the live run does: the frame key is taken every frame
     };
     // One visit first: orbit, arrival and callout bring every drawing state of a visit, and
     // the driver compiles their shaders (with C++ allocations of its own).
@@ -121,7 +136,7 @@ TEST(ShowApp, FramesBetweenTheShowsEventsAllocateNothing) {
     // a new phase or site may (its texts are made, its pictures decoded when first drawn).
     int checked = 0;
     for (int second = 0; second < 12; ++second) {
-        const ShowState& st = app.form().state;
+        const ShowState& st = app->form().state;
         const int phase = st.ShowPhase, site = st.CurrentWonder;
         bool steady = true;
         gNews = 0;
@@ -138,30 +153,21 @@ TEST(ShowApp, FramesBetweenTheShowsEventsAllocateNothing) {
     EXPECT_GE(checked, 6) << "enough steady seconds to judge";
 }
 
-TEST(ShowApp, AFrameLeftUndrawnWouldHaveDrawnThePictureOnScreen) {
-    constexpr int kSmallW = 160, kSmallH = 90;
-    std::string error;
-    auto ctx = EglOffscreen::create(kSmallW, kSmallH, error);
-    if (!ctx) GTEST_SKIP() << error;
-    processRandom().state = 0;
-    SimulatedWallClock clock(1710936000);
-    ShowApp app(clock, &EglOffscreen::glProc, "");
-    app.create(false, Settings{}, "https://velmora.example/");
-    app.resize(kSmallW, kSmallW, kSmallH);
+TEST_F(SmallShow, AFrameLeftUndrawnWouldHaveDrawnThePictureOnScreen) {
     // Orbit, arrival, callout and rest at the first site, with the flare's pulse and the clock.
     std::vector<unsigned char> onScreen, redrawn;
     int skipped = 0;
     for (int frame = 1; frame <= 14 * 30; ++frame) {
         clock.setElapsed(frame / 30.0);
-        app.step(1.0 / 30, frame / 30.0);
-        const int counted = app.form().frameStats.frames;
-        const bool drawn = app.render(false);
-        EXPECT_EQ(app.form().frameStats.frames, counted + 1) << "every frame counts in the frame rate, drawn or not";
+        app->step(1.0 / 30, frame / 30.0);
+        const int counted = app->form().frameStats.frames;
+        const bool drawn = app->render(false);
+        EXPECT_EQ(app->form().frameStats.frames, counted + 1) << "every frame counts in the frame rate, drawn or not";
         if (drawn) {
             ctx->readPixels(onScreen);
         } else {
             ++skipped;
-            ASSERT_TRUE(app.render(true));
+            ASSERT_TRUE(app->render(true));
             ctx->readPixels(redrawn);
             // Drawn again, the sky and globe may come from the renderer's kept copy of them,
             // which rounds a few pixels of the globe one step away from a direct draw.
