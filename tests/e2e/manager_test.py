@@ -10,7 +10,7 @@ import tempfile
 import time
 import unittest
 
-from saver_testlib import read_png_rgb
+from saver_testlib import read_png_rgb, system_user
 
 SAVER = os.environ.get("VELMORA3D")
 SOURCE = os.environ.get("VELMORA_SOURCE_DIR")
@@ -30,11 +30,7 @@ def test_user():
     """The unprivileged user the managers run as: made once when the test runs as root, else ourselves."""
     if os.geteuid() != 0:
         return pwd.getpwuid(os.geteuid())
-    try:
-        return pwd.getpwnam(USER)
-    except KeyError:
-        run("useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", USER)
-        return pwd.getpwnam(USER)
+    return system_user(USER)
 
 
 class PrivateX:

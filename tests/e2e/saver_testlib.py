@@ -1,5 +1,6 @@
 """Helpers shared by the saver's end-to-end and fault tests."""
 import os
+import pwd
 import struct
 import subprocess
 import zlib
@@ -14,6 +15,17 @@ def private_env(runtime_dir, root):
     env["VELMORA_REGISTRY_HKLM"] = os.path.join(root, "hklm")
     env["VELMORA_REGISTRY_HKCU"] = os.path.join(root, "hkcu")
     return env
+
+
+def system_user(name):
+    """An unprivileged system user for programs a test runs as someone else (some refuse root),
+    made when missing; needs root and useradd."""
+    try:
+        return pwd.getpwnam(name)
+    except KeyError:
+        subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", name],
+                       check=True, capture_output=True)
+        return pwd.getpwnam(name)
 
 
 def end_processes(procs):

@@ -8,7 +8,6 @@ import hashlib
 import json
 import os
 import fcntl
-import pwd
 import random
 import resource
 import shutil
@@ -24,7 +23,7 @@ import unittest
 NO_DISPLAY = r"no X display|cannot open display"
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from saver_testlib import end_processes, private_env, read_png_rgb, wait_exit  # noqa: E402
+from saver_testlib import end_processes, private_env, read_png_rgb, system_user, wait_exit  # noqa: E402
 
 SAVER = os.environ.get("VELMORA3D")
 SAVER_JUNK = os.environ.get("VELMORA3D_JUNK")
@@ -62,13 +61,7 @@ def fault_user():
     as the superuser (CI does) with the tools to make one and to run as it."""
     if os.geteuid() != 0 or not shutil.which("useradd") or not shutil.which("setpriv"):
         return None
-    name = "velmora-fault"
-    try:
-        return pwd.getpwnam(name)
-    except KeyError:
-        subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", name],
-                       check=True, capture_output=True)
-        return pwd.getpwnam(name)
+    return system_user("velmora-fault")
 
 
 def as_user(user):

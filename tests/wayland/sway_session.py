@@ -3,11 +3,12 @@ refuses to run as root), its own runtime folder, and the tools (grim, wtype, swa
 that user."""
 import json
 import os
-import pwd
 import shutil
 import subprocess
 import tempfile
 import time
+
+from saver_testlib import system_user  # the caller puts tests/e2e on the path
 
 USER = "velmora-wl"
 
@@ -20,15 +21,6 @@ for_window [app_id="velmora3d"] floating enable, move position 40 40
 """
 
 
-def ensure_user():
-    try:
-        return pwd.getpwnam(USER)
-    except KeyError:
-        subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", USER],
-                       check=True, capture_output=True)
-        return pwd.getpwnam(USER)
-
-
 class SwaySession:
     """Starts sway as the test user; everything else runs as that user in the session's
     environment. Given a parent session, the sway runs nested in it: its outputs are windows of
@@ -37,7 +29,7 @@ class SwaySession:
 
     def __init__(self, width=640, height=480, parent=None):
         self.parent = parent
-        self.user = ensure_user()
+        self.user = system_user(USER)
         self.root = tempfile.mkdtemp(prefix="velmora-wl-")
         os.chmod(self.root, 0o755)
         self.runtime = os.path.join(self.root, "run")
