@@ -2,17 +2,7 @@
 # Day and night Earth maps (assets/maps/day.jpg, night.jpg) from the NASA
 # imagery in Debian's xplanet-images. Run from the repository root.
 set -euo pipefail
-
-need_debs() {
-    local missing=() p
-    for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-    done
-    ((${#missing[@]} == 0)) && return 0
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get install -y --no-install-recommends "${missing[@]}" ||
-        { apt-get update && apt-get install -y --no-install-recommends "${missing[@]}"; }
-}
+source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 
 need_debs xplanet-images python3 python3-pil python3-numpy
 

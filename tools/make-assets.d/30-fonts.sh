@@ -5,37 +5,10 @@
 # @fontsource/orbitron) and Play Bold (Debian fonts-play). Run from the
 # repository root.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 
 ORBITRON=@fontsource/orbitron@5.3.0
 ORBITRON_SHA256=a9b5e98a3421cd897d7bc0c1d8683579d07191e03090913381daebbbe735f492
-
-need_debs() {
-    local missing=() p
-    for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-    done
-    ((${#missing[@]} == 0)) && return 0
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get install -y --no-install-recommends "${missing[@]}" ||
-        { apt-get update && apt-get install -y --no-install-recommends "${missing[@]}"; }
-}
-
-# Fetches a pinned npm package tarball into the cache (outside the repo),
-# checks its digest and unpacks it; prints the unpacked folder.
-npm_package() {
-    local pkg=$1 sha=$2 cache=${VELMORA_ASSET_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/velmora-assets}
-    local dir="$cache/${pkg//[@\/]/_}"
-    if [[ ! -f "$dir/.ok" ]]; then
-        rm -rf "$dir" && mkdir -p "$dir/tgz"
-        (cd "$dir/tgz" && npm pack --silent "$pkg" >/dev/null)
-        local tgz
-        tgz=$(ls "$dir"/tgz/*.tgz)
-        echo "$sha  $tgz" | sha256sum -c --quiet - >&2
-        tar -xzf "$tgz" -C "$dir"
-        touch "$dir/.ok"
-    fi
-    echo "$dir/package"
-}
 
 need_debs g++ pkg-config libfreetype-dev fonts-play python3
 command -v npm >/dev/null || need_debs npm

@@ -4,17 +4,7 @@
 # made by 10-maps.sh; then the review sheet assets/preview/contact-sheet.png.
 # Run from the repository root.
 set -euo pipefail
-
-need_debs() {
-    local missing=() p
-    for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-    done
-    ((${#missing[@]} == 0)) && return 0
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get -o DPkg::Lock::Timeout=300 install -y --no-install-recommends "${missing[@]}" ||
-        { apt-get update && apt-get -o DPkg::Lock::Timeout=300 install -y --no-install-recommends "${missing[@]}"; }
-}
+source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 
 need_debs librsvg2-bin python3 python3-pil python3-numpy fonts-play fonts-dejavu-core
 
