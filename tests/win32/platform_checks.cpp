@@ -341,8 +341,9 @@ void assetChecks(const std::string& assets, const std::string& out) {
         {"three bytes", "\xFF\xD8\xFF", true},
         {"marker then garbage", std::string("\xFF\xD8\xFF\xE0") + std::string(200, '\x5A'), true},
         {"PNG", std::string("\x89PNG\r\n\x1a\n") + std::string(100, '\0'), true},
-        {"header only", good.substr(0, 300), false},
-        {"half a file", good.substr(0, good.size() / 2), false},
+        {"header only", good.substr(0, 300), true},
+        {"half a file", good.substr(0, good.size() / 2), true},
+        {"all but the end marker", good.substr(0, good.size() - 2), true},
         {"corrupt middle", flipped, false},
     };
     for (const BadCase& b : bad) {
