@@ -15,11 +15,11 @@ bool isPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
 }  // namespace
 
 // Rounded as Mesa's software rasteriser rounds its own generated levels, so both chains are equal.
-std::vector<unsigned char> halveImage(const std::vector<unsigned char>& src, int w, int h) {
+void halveImageInto(const std::vector<unsigned char>& src, int w, int h, std::vector<unsigned char>& dst) {
     const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
     const int dx = w > 1 ? 1 : 0, dy = h > 1 ? 1 : 0;
-    std::vector<unsigned char> dst(static_cast<std::size_t>(nw) * nh * 4);
-    if (w <= 0 || h <= 0 || src.size() < static_cast<std::size_t>(w) * h * 4) return dst;
+    dst.assign(static_cast<std::size_t>(nw) * nh * 4, 0);
+    if (w <= 0 || h <= 0 || src.size() < static_cast<std::size_t>(w) * h * 4) return;
     for (int y = 0; y < nh; ++y) {
         const unsigned char* row0 = &src[static_cast<std::size_t>(y * 2) * w * 4];
         const unsigned char* row1 = &src[static_cast<std::size_t>(y * 2 + dy) * w * 4];
@@ -37,6 +37,11 @@ std::vector<unsigned char> halveImage(const std::vector<unsigned char>& src, int
             }
         }
     }
+}
+
+std::vector<unsigned char> halveImage(const std::vector<unsigned char>& src, int w, int h) {
+    std::vector<unsigned char> dst;
+    halveImageInto(src, w, h, dst);
     return dst;
 }
 
@@ -44,6 +49,19 @@ void appendMipmapChain(std::vector<std::vector<unsigned char>>& levels, int w, i
     if (levels.empty() || !isPowerOfTwo(w) || !isPowerOfTwo(h)) return;
     while (w > 1 || h > 1) {
         levels.push_back(halveImage(levels.back(), w, h));
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+    }
+}
+
+void refreshMipmapChain(std::vector<std::vector<unsigned char>>& levels, int w, int h) {
+    if (levels.empty()) return;
+    std::size_t count = 1;
+    if (isPowerOfTwo(w) && isPowerOfTwo(h))
+        for (int lw = w, lh = h; lw > 1 || lh > 1; lw = std::max(1, lw / 2), lh = std::max(1, lh / 2)) ++count;
+    levels.resize(count);
+    for (std::size_t level = 1; level < count; ++level) {
+        halveImageInto(levels[level - 1], w, h, levels[level]);
         w = std::max(1, w / 2);
         h = std::max(1, h / 2);
     }

@@ -30,9 +30,14 @@ std::optional<TexturePixels> decodeMaterialPicture(const AssetSource& assets, Ma
 // of the 2x2 texels under it (2x1 or 1x2 once a side is down to one), each row's pair averaged
 // first and halves rounded up.
 std::vector<unsigned char> halveImage(const std::vector<unsigned char>& src, int w, int h);
+// The same into dst, reusing its buffer.
+void halveImageInto(const std::vector<unsigned char>& src, int w, int h, std::vector<unsigned char>& dst);
 
 // Appends levels halved from the last one down to 1 x 1 when both sides of level 0 (w x h) are
 // powers of two; leaves a picture of any other size with level 0 alone.
 void appendMipmapChain(std::vector<std::vector<unsigned char>>& levels, int w, int h);
+// Rebuilds the levels after level 0 in the buffers already there: the same chain
+// appendMipmapChain makes, without allocating when the levels were made before.
+void refreshMipmapChain(std::vector<std::vector<unsigned char>>& levels, int w, int h);
 
 }  // namespace velmora

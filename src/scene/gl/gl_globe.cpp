@@ -1,5 +1,6 @@
 #include "scene/gl/gl_globe.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/numerics.h"
@@ -9,7 +10,13 @@ namespace velmora::gl {
 
 namespace {
 
-constexpr int kSphereSlices = 32, kSphereStacks = 32;
+bool sameColor(const Color& a, const Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
+// Everything the bake reads; the flare's place is not.
+bool sameLighting(const GlobeLightingInput& a, const GlobeLightingInput& b) {
+    return a.turnAngle == b.turnAngle && a.blendNight == b.blendNight && sameColor(a.light.ambient, b.light.ambient) &&
+           sameColor(a.light.diffuse, b.light.diffuse);
+}
 
 }  // namespace
 
@@ -22,12 +29,7 @@ void Globe::emitSphere(double radius, int slices, int stacks, bool texcoords) co
                 double phi = degToRad(90.0 - 180.0 * ii / stacks);
                 double theta = degToRad(360.0 * j / slices);
                 double nx = std::cos(phi) * std::sin(theta), ny = std::sin(phi), nz = std::cos(phi) * std::cos(theta);
-                if (texcoords) {
-                    float u = static_cast<float>(j) / slices, v = 1.0f - static_cast<float>(ii) / stacks;
-                    // Both units sample the same place: the night map rides on unit 1.
-                    glTexCoord2f(u, v);
-                    if (fn_.multiTexCoord2f) fn_.multiTexCoord2f(GL_TEXTURE1, u, v);
-                }
+                if (texcoords) glTexCoord2f(static_cast<float>(j) / slices, 1.0f - static_cast<float>(ii) / stacks);
                 glNormal3d(nx, ny, nz);
                 glVertex3d(radius * nx, radius * ny, radius * nz);
             }
@@ -40,7 +42,7 @@ void Globe::build() {
     if (!globeList_) {
         globeList_ = glGenLists(1);
         glNewList(globeList_, GL_COMPILE);
-        emitSphere(0.5, kSphereSlices, kSphereStacks, true);
+        emitSphere(0.5, kGlobeSlices, kGlobeStacks, true);
         glEndList();
     }
     if (!markerList_) {
@@ -51,51 +53,81 @@ void Globe::build() {
     }
 }
 
+unsigned Globe::litTexture(const Scene& s) {
+    const TexturePixels* day = textures_.pixels({MaterialLibraryId::Main, 0});
+    if (!day) return 0;
+    GlobeLightingInput in;
+    in.material = &materialLibrary(MaterialLibraryId::Main)[0];
+    in.light = s.light;
+    in.turnAngle = s.globeTurnAngle;
+    // The blend where the driver could combine the maps; the day map alone, lit, where it could not.
+    in.blendNight = s.earthCombiner && caps_.combinerUsable();
+    if (baked_ && sameLighting(in, bakedFor_)) return litTexture_;
+    const TexturePixels* night = in.blendNight ? textures_.pixels({MaterialLibraryId::Main, 1}) : nullptr;
+    if (!bakeLitGlobe(*day, night, in, lit_)) return 0;
+    bakedFor_ = in;
+    baked_ = true;
+    upload();
+    return litTexture_;
+}
+
+void Globe::upload() {
+    // A new picture: the backdrop's copy of the old one must not be shown again.
+    ++contentGeneration_;
+    const bool fresh = !litTexture_;
+    if (fresh) glGenTextures(1, &litTexture_);
+    glBindTexture(GL_TEXTURE_2D, litTexture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const bool chain = lit_.levels.size() > 1;
+    if (fresh) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        // A picture without its own chain has the driver build it.
+        glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, chain ? GL_FALSE : GL_TRUE);
+        if (caps_.anisotropic)
+            glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                            std::min(caps_.maxAnisotropy, materialLibrary(MaterialLibraryId::Main)[0].anisotropic ? 2.0f : 1.0f));
+    }
+    int w = lit_.width, h = lit_.height;
+    for (std::size_t level = 0; level < lit_.levels.size(); ++level) {
+        // The size never changes after the first bake: later bakes refill the same storage.
+        if (fresh)
+            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         lit_.levels[level].data());
+        else
+            glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE,
+                            lit_.levels[level].data());
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+    }
+}
+
 void Globe::draw(const Scene& s) {
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    glEnable(GL_LIGHTING);
-    const auto& lib = materialLibrary(MaterialLibraryId::Main);
-    const MaterialDef& day = lib[0];
-    setMaterialColors(day);
     setBlending(Blending::Opaque);
-    GLuint dayTex = textures_.texture({MaterialLibraryId::Main, 0});
-    bool combine = s.earthCombiner && caps_.combinerUsable() && fn_.activeTexture;
-    GLuint nightTex = combine ? textures_.texture({MaterialLibraryId::Main, 1}) : 0;
+    const auto& lib = materialLibrary(MaterialLibraryId::Main);
+    const GLuint lit = litTexture(s);
     glPushMatrix();
     glMultMatrixf(s.globeMatrix().toFloat().data());
-    if (dayTex) {
-        fn_.bindUnit(0);
+    if (lit) {
+        // The light is in the texture already.
+        glDisable(GL_LIGHTING);
         glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, dayTex);
-        if (combine && nightTex) {
-            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-            fn_.bindUnit(1);
-            glEnable(GL_TEXTURE_2D);
-            glBindTexture(GL_TEXTURE_2D, nightTex);
-            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
-            glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_INTERPOLATE_ARB);
-            glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_PREVIOUS_ARB);
-            glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, GL_SRC_COLOR);
-            glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_TEXTURE);
-            glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_ARB, GL_SRC_COLOR);
-            glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB_ARB, GL_PRIMARY_COLOR_ARB);
-            // The weight is the lit colour itself; its alpha would show the day map alone.
-            glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB_ARB, GL_SRC_COLOR);
-        } else {
-            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        }
-    }
-    glCallList(globeList_);
-    if (combine && nightTex) {
+        glBindTexture(GL_TEXTURE_2D, lit);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        glCallList(globeList_);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
         glDisable(GL_TEXTURE_2D);
-        fn_.bindUnit(0);
+        glEnable(GL_LIGHTING);
+    } else {
+        // No day map: the lit, untextured sphere.
+        glEnable(GL_LIGHTING);
+        setMaterialColors(lib[0]);
+        glCallList(globeList_);
     }
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glDisable(GL_TEXTURE_2D);
 
     // Site markers: proxies of one small sphere, drawn with the marker material.
     setMaterialColors(lib[2]);
@@ -114,6 +146,8 @@ void Globe::draw(const Scene& s) {
 void Globe::destroy() {
     deleteList(globeList_);
     deleteList(markerList_);
+    deleteTexture(litTexture_);
+    baked_ = false;
 }
 
 }  // namespace velmora::gl

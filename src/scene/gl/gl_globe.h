@@ -1,16 +1,22 @@
 #pragma once
+#include <cstdint>
+
 #include "scene/gl/gl_caps.h"
 #include "scene/gl/gl_material_textures.h"
+#include "scene/globe_bake.h"
 #include "scene/scene_model.h"
 
 namespace velmora::gl {
 
-// The globe with its day map (blended with the night map where the driver combines textures)
-// and the site markers, proxies of one small sphere in the globe's frame.
+// The globe and the site markers, proxies of one small sphere in the globe's frame. The globe
+// draws unlit with one texture: the day map already lit (and blended with the night map where
+// the driver would combine them), baked again whenever the turn or the light changes. Texturing
+// the two maps per pixel was nearly all of a frame's cost on a software rasteriser; the bake
+// is a few milliseconds once a second.
 class Globe {
 public:
-    Globe(const GlCaps& caps, const GlEntryPoints& fn, MaterialTextures& textures)
-        : caps_(caps), fn_(fn), textures_(textures) {}
+    Globe(const GlCaps& caps, MaterialTextures& textures, std::uint64_t& contentGeneration)
+        : caps_(caps), textures_(textures), contentGeneration_(contentGeneration) {}
     // Compiles the two spheres the first time.
     void build();
     void draw(const Scene& s);
@@ -18,11 +24,18 @@ public:
 
 private:
     void emitSphere(double radius, int slices, int stacks, bool texcoords) const;
+    // The lit map's texture for this scene, baked when its lighting changed; 0 without a day map.
+    unsigned litTexture(const Scene& s);
+    void upload();
 
     const GlCaps& caps_;
-    const GlEntryPoints& fn_;
     MaterialTextures& textures_;
+    std::uint64_t& contentGeneration_;
     unsigned globeList_ = 0, markerList_ = 0;
+    unsigned litTexture_ = 0;
+    bool baked_ = false;
+    GlobeLightingInput bakedFor_;
+    TexturePixels lit_;  // kept so that the next bake reuses its buffers
 };
 
 }  // namespace velmora::gl

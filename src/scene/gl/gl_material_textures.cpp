@@ -7,6 +7,27 @@
 
 namespace velmora::gl {
 
+const TexturePixels* MaterialTextures::pixels(MaterialRef ref) {
+    if (ref.index < 0) return nullptr;
+    const Key key = keyOf(ref);
+    if (auto it = pictures_.find(key); it != pictures_.end()) return it->second ? &*it->second : nullptr;
+    std::optional<TexturePixels>& p = pictures_[key];
+    if (auto ahead = adopted_.find(key); ahead != adopted_.end()) {
+        p = std::move(ahead->second);
+        adopted_.erase(ahead);
+    } else {
+        p = decodeMaterialPicture(assets_, ref);
+    }
+    if (!p || p->levels.empty()) {
+        p.reset();
+        return nullptr;
+    }
+    // Only level 0 is read on this side; the chain is made from whatever is built from it.
+    p->levels.resize(1);
+    p->levels.shrink_to_fit();
+    return &*p;
+}
+
 unsigned MaterialTextures::texture(MaterialRef ref, bool dense) {
     if (ref.index < 0) return 0;
     const auto& lib = materialLibrary(ref.library);
@@ -53,6 +74,7 @@ void MaterialTextures::adopt(MaterialRef ref, TexturePixels pixels) {
     const Key key = keyOf(ref);
     auto it = textures_.find(key);
     if (it != textures_.end() && it->second.tried) return;  // already drawn: nothing to replace
+    if (pictures_.count(key)) return;
     adopted_[key] = std::move(pixels);
 }
 
@@ -60,6 +82,7 @@ void MaterialTextures::destroy() {
     for (auto& [key, t] : textures_) deleteTexture(t.id);
     textures_.clear();
     adopted_.clear();
+    pictures_.clear();
 }
 
 }  // namespace velmora::gl

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -21,6 +22,9 @@ public:
     // of usual density never pays for it); a material without one, or whose 2x picture is
     // missing or does not decode, gives its 1x texture.
     unsigned texture(MaterialRef ref, bool dense = false);
+    // The material's picture on this side, decoded once and never uploaded, for a texture made
+    // from it (level 0 alone is kept); null when it has no picture.
+    const TexturePixels* pixels(MaterialRef ref);
     // A picture decoded ahead, uploaded at the first draw instead of decoding then; ignored once
     // the material has been drawn.
     void adopt(MaterialRef ref, TexturePixels pixels);
@@ -39,6 +43,7 @@ private:
     std::uint64_t& contentGeneration_;
     std::map<Key, Texture> textures_;
     std::map<Key, TexturePixels> adopted_;
+    std::map<Key, std::optional<TexturePixels>> pictures_;
 };
 
 }  // namespace velmora::gl

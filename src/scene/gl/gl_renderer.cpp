@@ -13,6 +13,7 @@
 #include "scene/gl/gl_material_textures.h"
 #include "scene/gl/gl_sky.h"
 #include "scene/gl/gl_stars.h"
+#include "scene/globe_bake.h"
 
 namespace velmora {
 
@@ -36,7 +37,7 @@ struct GlRenderer::Impl {
           textures(std::move(assets), driver.caps, contentGeneration),
           sky(contentGeneration),
           stars(driver.fn, contentGeneration),
-          globe(driver.caps, driver.fn, textures),
+          globe(driver.caps, textures, contentGeneration),
           hud(textures),
           backdrops{gl::Backdrop(driver.fn)} {}
 
@@ -58,9 +59,9 @@ struct GlRenderer::Impl {
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixf(s.viewMatrix().toFloat().data());
 
-        const float globalAmbient[4] = {0.2f, 0.2f, 0.2f, 1};
-        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, globalAmbient);
-        const float lightDir[4] = {0, 0, 1, 0};  // parallel light shining from +Z
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, &kGlobalAmbient.r);
+        // Parallel light shining from +Z, as the globe's bake assumes.
+        const float lightDir[4] = {0, 0, 1, 0};
         glLightfv(GL_LIGHT0, GL_POSITION, lightDir);
         glLightfv(GL_LIGHT0, GL_AMBIENT, &s.light.ambient.r);
         glLightfv(GL_LIGHT0, GL_DIFFUSE, &s.light.diffuse.r);

@@ -1,0 +1,95 @@
+#include "scene/globe_bake.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "core/numerics.h"
+
+namespace velmora {
+
+namespace {
+
+float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
+unsigned char toByte(float v) { return static_cast<unsigned char>(std::clamp(v, 0.0f, 255.0f) + 0.5f); }
+
+}  // namespace
+
+Color litVertexColor(const MaterialDef& m, const Light& light, double cosToSun) {
+    const float lambert = static_cast<float>(std::max(0.0, cosToSun));
+    auto channel = [&](float emission, float ambient, float diffuse, float scene, float lightAmbient, float lightDiffuse) {
+        return clamp01(emission + ambient * (scene + lightAmbient) + diffuse * lightDiffuse * lambert);
+    };
+    return {channel(m.emission.r, m.ambient.r, m.diffuse.r, kGlobalAmbient.r, light.ambient.r, light.diffuse.r),
+            channel(m.emission.g, m.ambient.g, m.diffuse.g, kGlobalAmbient.g, light.ambient.g, light.diffuse.g),
+            channel(m.emission.b, m.ambient.b, m.diffuse.b, kGlobalAmbient.b, light.ambient.b, light.diffuse.b),
+            clamp01(m.diffuse.a)};
+}
+
+bool bakeLitGlobe(const TexturePixels& day, const TexturePixels* night, const GlobeLightingInput& in,
+                  TexturePixels& out) {
+    const int dw = day.width, dh = day.height;
+    if (dw <= 0 || dh <= 0 || day.levels.empty() || day.levels[0].size() < static_cast<std::size_t>(dw) * dh * 4 ||
+        !in.material)
+        return false;
+    const bool blend = in.blendNight && night && night->width > 0 && night->height > 0 && !night->levels.empty() &&
+                       night->levels[0].size() >= static_cast<std::size_t>(night->width) * night->height * 4;
+    // A map too small to carry the light's gradient across a slice gets a larger picture.
+    const int w = std::max(dw, kMinBakeWidth), h = std::max(dh, kMinBakeHeight);
+
+    // The lit colour at every vertex of the sphere, as the globe's vertices are laid out: row ii
+    // from the north pole, column j from longitude 0 eastwards. A normal's component towards
+    // the sun (+Z) after the turn a about Y is cos(latitude) cos(longitude + a).
+    constexpr int kRows = kGlobeStacks + 1, kCols = kGlobeSlices + 1;
+    std::array<std::array<float, 3>, kRows * kCols> lit;
+    for (int ii = 0; ii < kRows; ++ii) {
+        const double phi = degToRad(90.0 - 180.0 * ii / kGlobeStacks);
+        for (int j = 0; j < kCols; ++j) {
+            const double theta = degToRad(360.0 * j / kGlobeSlices);
+            const Color c = litVertexColor(*in.material, in.light, std::cos(phi) * std::cos(theta + degToRad(in.turnAngle)));
+            lit[static_cast<std::size_t>(ii) * kCols + j] = {c.r, c.g, c.b};
+        }
+    }
+
+    out.width = w;
+    out.height = h;
+    out.levels.resize(std::max<std::size_t>(out.levels.size(), 1));
+    std::vector<unsigned char>& base = out.levels[0];
+    base.resize(static_cast<std::size_t>(w) * h * 4);
+    // Each map read at its texel nearest to the picture's: the same texel where the sizes agree.
+    auto source = [](const TexturePixels& map, int w, int h, int x, int y) {
+        const int mx = map.width == w ? x : static_cast<int>(static_cast<long long>(x) * map.width / w);
+        const int my = map.height == h ? y : static_cast<int>(static_cast<long long>(y) * map.height / h);
+        return map.levels[0].data() + (static_cast<std::size_t>(my) * map.width + mx) * 4;
+    };
+    for (int y = 0; y < h; ++y) {
+        // Texel centres: v = (y + 0.5) / h runs up the map, the sphere's rows run down from v = 1.
+        const double gy = (1.0 - (y + 0.5) / h) * kGlobeStacks;
+        const int i0 = std::clamp(static_cast<int>(gy), 0, kGlobeStacks - 1);
+        const float b = static_cast<float>(gy - i0);
+        for (int x = 0; x < w; ++x) {
+            const double gx = (x + 0.5) / w * kGlobeSlices;
+            const int j0 = std::clamp(static_cast<int>(gx), 0, kGlobeSlices - 1);
+            const float a = static_cast<float>(gx - j0);
+            // The strip splits each quad along the diagonal from (row + 1, column) to (row, column + 1).
+            const auto& p00 = lit[static_cast<std::size_t>(i0) * kCols + j0];
+            const auto& p10 = lit[static_cast<std::size_t>(i0) * kCols + j0 + 1];
+            const auto& p01 = lit[static_cast<std::size_t>(i0 + 1) * kCols + j0];
+            const auto& p11 = lit[static_cast<std::size_t>(i0 + 1) * kCols + j0 + 1];
+            const unsigned char* d = source(day, w, h, x, y);
+            const unsigned char* n = blend ? source(*night, w, h, x, y) : nullptr;
+            unsigned char* o = &base[(static_cast<std::size_t>(y) * w + x) * 4];
+            for (int c = 0; c < 3; ++c) {
+                const float p = a + b <= 1 ? p00[c] + a * (p10[c] - p00[c]) + b * (p01[c] - p00[c])
+                                           : p11[c] + (1 - a) * (p01[c] - p11[c]) + (1 - b) * (p10[c] - p11[c]);
+                o[c] = toByte(n ? d[c] * p + n[c] * (1 - p) : d[c] * p);
+            }
+            o[3] = 255;
+        }
+    }
+    refreshMipmapChain(out.levels, w, h);
+    return true;
+}
+
+}  // namespace velmora

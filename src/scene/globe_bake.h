@@ -1,0 +1,42 @@
+#pragma once
+#include "scene/material_pixels.h"
+#include "scene/materials.h"
+#include "scene/scene_model.h"
+
+namespace velmora {
+
+// The globe's sphere: its lighting is worked out at these vertices and interpolated between.
+constexpr int kGlobeSlices = 32, kGlobeStacks = 32;
+// The smallest lit picture: eight texels across each slice and stack of the sphere, so that the
+// light's gradient survives whatever the map's own size.
+constexpr int kMinBakeWidth = 8 * kGlobeSlices, kMinBakeHeight = 8 * kGlobeStacks;
+// The scene's ambient light besides the sun's own.
+constexpr Color kGlobalAmbient{0.2f, 0.2f, 0.2f, 1};
+
+// What the lit globe's colours depend on. The sun shines along world +Z, and the globe turns
+// about world Y, so the light on a point of the map follows from the turn alone, whatever the
+// camera does.
+struct GlobeLightingInput {
+    const MaterialDef* material = nullptr;  // the day material's colours
+    Light light;
+    double turnAngle = 0;  // degrees
+    bool blendNight = true;  // day x p + night x (1 - p); otherwise day x p
+};
+
+// The lit globe as one picture the size of the day map (at least kMinBakeWidth x
+// kMinBakeHeight; smaller maps are read at their nearest texel): each texel the day texel times the lit
+// colour p (blended with the night texel by p when asked), p interpolated over the sphere's
+// triangles from its vertices exactly as fixed-function lighting shades them, so that drawing
+// the picture unlit shows what the lit, blended maps showed. Fills out's level 0 and its mipmap
+// chain, reusing its buffers (a bake of the same size allocates nothing). A night map of another
+// size is read at the nearest texel; without one, or with an empty day map, see blendNight and
+// the return: false (out untouched) when day has no pixels.
+bool bakeLitGlobe(const TexturePixels& day, const TexturePixels* night, const GlobeLightingInput& in,
+                  TexturePixels& out);
+
+// The lit colour of a globe vertex whose normal (in the globe's frame) makes the given angle
+// with the sun after the turn, per channel and clamped to 0..1 as fixed-function lighting gives
+// it: emission + ambient x (scene + light ambient) + diffuse x light diffuse x max(0, cos).
+Color litVertexColor(const MaterialDef& m, const Light& light, double cosToSun);
+
+}  // namespace velmora

@@ -1,0 +1,154 @@
+// The lit globe baked into one picture: day and night texels blended by the lit vertex colour.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "scene/globe_bake.h"
+#include "scene/material_pixels.h"
+#include "scene/materials.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr int kW = 512, kH = 256;
+
+// A map whose every texel is one colour.
+TexturePixels solid(int w, int h, unsigned char r, unsigned char g, unsigned char b) {
+    TexturePixels p;
+    p.width = w;
+    p.height = h;
+    p.levels.emplace_back(static_cast<std::size_t>(w) * h * 4);
+    for (std::size_t i = 0; i < p.levels[0].size(); i += 4) {
+        p.levels[0][i] = r, p.levels[0][i + 1] = g, p.levels[0][i + 2] = b, p.levels[0][i + 3] = 255;
+    }
+    return p;
+}
+
+const unsigned char* texel(const TexturePixels& p, int x, int y) {
+    return &p.levels[0][(static_cast<std::size_t>(y) * p.width + x) * 4];
+}
+
+GlobeLightingInput lighting(double turn, bool blend) {
+    GlobeLightingInput in;
+    in.material = &materialLibrary(MaterialLibraryId::Main)[0];
+    in.turnAngle = turn;
+    in.blendNight = blend;
+    return in;
+}
+
+int round255(double v) { return static_cast<int>(std::lround(v)); }
+
+}  // namespace
+
+TEST(GlobeBake, DaySideIsTheDayMapNightSideTheCityLightsAndTheTerminatorBlendsThem) {
+    const TexturePixels day = solid(kW, kH, 200, 160, 40), night = solid(kW, kH, 20, 30, 250);
+    // The day material under the blend's light: ambient 0.2 x (0.2 + 0.1) on the night side.
+    const double nightP = 0.2 * (0.2 + 0.1);
+    struct Case {
+        const char* where;
+        double turn;
+        int x;  // texel column on the equator (row kH / 2)
+        bool blend;
+        int r, g, b;
+    };
+    const Case cases[] = {
+        // The sun stands over longitude -turn; column 0 is longitude 0, kW / 2 is 180.
+        {"under the sun", 0, 0, true, 200, 160, 40},
+        {"under the sun after a quarter turn", -90, kW / 4, true, 200, 160, 40},
+        {"opposite the sun: the night map by 0.94", 0, kW / 2, true, round255(200 * nightP + 20 * (1 - nightP)),
+         round255(160 * nightP + 30 * (1 - nightP)), round255(40 * nightP + 250 * (1 - nightP))},
+        {"opposite the sun without the blend: the dim day map", 0, kW / 2, false, round255(200 * nightP),
+         round255(160 * nightP), round255(40 * nightP)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        TexturePixels out;
+        ASSERT_TRUE(bakeLitGlobe(day, &night, lighting(c.turn, c.blend), out));
+        ASSERT_EQ(out.width, kW);
+        ASSERT_EQ(out.height, kH);
+        const unsigned char* t = texel(out, c.x, kH / 2);
+        EXPECT_NEAR(t[0], c.r, 1);
+        EXPECT_NEAR(t[1], c.g, 1);
+        EXPECT_NEAR(t[2], c.b, 1);
+        EXPECT_EQ(t[3], 255);
+    }
+
+    // From noon to midnight along the equator the day map fades into the night map: white day,
+    // black night, so each texel reads p itself, falling steadily through one half at dusk.
+    TexturePixels out;
+    ASSERT_TRUE(bakeLitGlobe(solid(kW, kH, 255, 255, 255), &night, lighting(0, true), out));
+    bool sawHalf = false;
+    for (int x = 1; x <= kW / 2; ++x) {
+        EXPECT_LE(texel(out, x, kH / 2)[0], texel(out, x - 1, kH / 2)[0]) << x;
+        sawHalf |= std::abs(texel(out, x, kH / 2)[0] - round255(255 * 0.5 + 20 * 0.5)) < 12;
+    }
+    EXPECT_TRUE(sawHalf) << "the terminator shows both maps in about equal parts";
+}
+
+TEST(GlobeBake, WithoutTheBlendTheBrightAmbientLeavesThirtyAndThirtyEightPercent) {
+    // The light of the set-up without combiners: ambient (1.3, 1.3, 1.7).
+    GlobeLightingInput in = lighting(0, false);
+    in.light.ambient = {1.3f, 1.3f, 1.7f, 1};
+    TexturePixels out;
+    ASSERT_TRUE(bakeLitGlobe(solid(kW, kH, 250, 250, 250), nullptr, in, out));
+    const unsigned char* t = texel(out, kW / 2, kH / 2);
+    EXPECT_NEAR(t[0], 250 * 0.30, 1);
+    EXPECT_NEAR(t[1], 250 * 0.30, 1);
+    EXPECT_NEAR(t[2], 250 * 0.38, 1);
+}
+
+TEST(GlobeBake, ATurnByOneSliceMovesTheLightByOneSliceOfTexels) {
+    // White day and black night maps: each texel reads the light alone. The sphere's vertices
+    // repeat every slice, so the light after one more slice of turn is the same pattern moved.
+    const TexturePixels white = solid(kW, kH, 255, 255, 255), black = solid(kW, kH, 0, 0, 0);
+    TexturePixels a, b;
+    ASSERT_TRUE(bakeLitGlobe(white, &black, lighting(-30, true), a));
+    ASSERT_TRUE(bakeLitGlobe(white, &black, lighting(-30 + 360.0 / kGlobeSlices, true), b));
+    const int shift = kW / kGlobeSlices;
+    int worst = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            worst = std::max(worst, std::abs(texel(b, x, y)[0] - texel(a, (x + shift) % kW, y)[0]));
+    EXPECT_LE(worst, 1);
+    EXPECT_NE(a.levels[0], b.levels[0]) << "the light moved";
+}
+
+TEST(GlobeBake, CarriesItsMipChainReusesItsBuffersAndNeedsADayMap) {
+    const TexturePixels day = solid(kW, kH, 90, 120, 150), night = solid(kW / 2, kH / 2, 10, 20, 30);
+    TexturePixels out;
+    // A night map of another size is read at the nearest texel.
+    ASSERT_TRUE(bakeLitGlobe(day, &night, lighting(20, true), out));
+    ASSERT_EQ(out.levels.size(), 10u) << "512 x 256 down to 1 x 1";
+    EXPECT_EQ(out.levels[1], halveImage(out.levels[0], kW, kH));
+    EXPECT_EQ(out.levels[9].size(), 4u);
+
+    // A map smaller than the light's detail is read at its nearest texel into a larger picture.
+    TexturePixels halves = solid(2, 1, 0, 0, 0);
+    halves.levels[0][4] = 255;  // longitudes 0 to 180 black, 180 to 360 red
+    TexturePixels small;
+    ASSERT_TRUE(bakeLitGlobe(halves, nullptr, lighting(-90, false), small));
+    ASSERT_EQ(small.width, kMinBakeWidth);
+    ASSERT_EQ(small.height, kMinBakeHeight);
+    EXPECT_EQ(texel(small, kMinBakeWidth / 4, kMinBakeHeight / 2)[0], 0) << "longitude 90 reads the first texel";
+    EXPECT_EQ(texel(small, kMinBakeWidth * 3 / 4, kMinBakeHeight / 2)[0], round255(255 * 0.06))
+        << "longitude 270, away from the sun, reads the second, dimmed";
+
+    std::vector<const unsigned char*> buffers;
+    for (const auto& level : out.levels) buffers.push_back(level.data());
+    ASSERT_TRUE(bakeLitGlobe(day, &night, lighting(80, true), out));
+    for (std::size_t i = 0; i < out.levels.size(); ++i) EXPECT_EQ(out.levels[i].data(), buffers[i]) << i;
+
+    const TexturePixels before = out;
+    TexturePixels empty;
+    EXPECT_FALSE(bakeLitGlobe(empty, &night, lighting(0, true), out));
+    TexturePixels shortDay = day;
+    shortDay.levels[0].resize(10);
+    EXPECT_FALSE(bakeLitGlobe(shortDay, &night, lighting(0, true), out));
+    EXPECT_EQ(out.levels, before.levels) << "a failed bake leaves the last picture";
+}
+
+}  // namespace velmora
