@@ -12,9 +12,9 @@ namespace {
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
-unsigned char toByte(float v) { return static_cast<unsigned char>(std::clamp(v, 0.0f, 255.0f) + 0.5f); }
-
 }  // namespace
+
+double bakeTurnFor(double turnAngle) { return std::round(turnAngle / kBakeTurnStep) * kBakeTurnStep; }
 
 Color litVertexColor(const MaterialDef& m, const Light& light, double cosToSun) {
     const float lambert = static_cast<float>(std::max(0.0, cosToSun));
@@ -57,33 +57,48 @@ bool bakeLitGlobe(const TexturePixels& day, const TexturePixels* night, const Gl
     out.levels.resize(std::max<std::size_t>(out.levels.size(), 1));
     std::vector<unsigned char>& base = out.levels[0];
     base.resize(static_cast<std::size_t>(w) * h * 4);
-    // Each map read at its texel nearest to the picture's: the same texel where the sizes agree.
-    auto source = [](const TexturePixels& map, int w, int h, int x, int y) {
-        const int mx = map.width == w ? x : static_cast<int>(static_cast<long long>(x) * map.width / w);
+    // A map is read at its texel nearest to the picture's: the same texel where the sizes agree.
+    auto row = [h](const TexturePixels& map, int y) {
         const int my = map.height == h ? y : static_cast<int>(static_cast<long long>(y) * map.height / h);
-        return map.levels[0].data() + (static_cast<std::size_t>(my) * map.width + mx) * 4;
+        return map.levels[0].data() + static_cast<std::size_t>(my) * map.width * 4;
     };
+    auto column = [w](const TexturePixels& map, int x) {
+        return static_cast<std::size_t>(map.width == w ? x : static_cast<int>(static_cast<long long>(x) * map.width / w)) * 4;
+    };
+    // Run once a second on the drawing thread: kept to a few float operations per channel.
+    const float slicesPerTexel = static_cast<float>(kGlobeSlices) / static_cast<float>(w);
     for (int y = 0; y < h; ++y) {
         // Texel centres: v = (y + 0.5) / h runs up the map, the sphere's rows run down from v = 1.
         const double gy = (1.0 - (y + 0.5) / h) * kGlobeStacks;
         const int i0 = std::clamp(static_cast<int>(gy), 0, kGlobeStacks - 1);
         const float b = static_cast<float>(gy - i0);
-        for (int x = 0; x < w; ++x) {
-            const double gx = (x + 0.5) / w * kGlobeSlices;
-            const int j0 = std::clamp(static_cast<int>(gx), 0, kGlobeSlices - 1);
-            const float a = static_cast<float>(gx - j0);
+        const auto* upper = &lit[static_cast<std::size_t>(i0) * kCols];
+        const auto* lower = upper + kCols;
+        const unsigned char* dayRow = row(day, y);
+        const unsigned char* nightRow = blend ? row(*night, y) : nullptr;
+        unsigned char* o = &base[static_cast<std::size_t>(y) * w * 4];
+        for (int x = 0; x < w; ++x, o += 4) {
+            const float gx = (static_cast<float>(x) + 0.5f) * slicesPerTexel;
+            const int j0 = std::min(static_cast<int>(gx), kGlobeSlices - 1);
+            const float a = gx - static_cast<float>(j0);
             // The strip splits each quad along the diagonal from (row + 1, column) to (row, column + 1).
-            const auto& p00 = lit[static_cast<std::size_t>(i0) * kCols + j0];
-            const auto& p10 = lit[static_cast<std::size_t>(i0) * kCols + j0 + 1];
-            const auto& p01 = lit[static_cast<std::size_t>(i0 + 1) * kCols + j0];
-            const auto& p11 = lit[static_cast<std::size_t>(i0 + 1) * kCols + j0 + 1];
-            const unsigned char* d = source(day, w, h, x, y);
-            const unsigned char* n = blend ? source(*night, w, h, x, y) : nullptr;
-            unsigned char* o = &base[(static_cast<std::size_t>(y) * w + x) * 4];
-            for (int c = 0; c < 3; ++c) {
-                const float p = a + b <= 1 ? p00[c] + a * (p10[c] - p00[c]) + b * (p01[c] - p00[c])
-                                           : p11[c] + (1 - a) * (p01[c] - p11[c]) + (1 - b) * (p10[c] - p11[c]);
-                o[c] = toByte(n ? d[c] * p + n[c] * (1 - p) : d[c] * p);
+            const auto& p00 = upper[j0];
+            const auto& p10 = upper[j0 + 1];
+            const auto& p01 = lower[j0];
+            const auto& p11 = lower[j0 + 1];
+            std::array<float, 3> p;
+            if (a + b <= 1) {
+                for (int c = 0; c < 3; ++c) p[c] = p00[c] + a * (p10[c] - p00[c]) + b * (p01[c] - p00[c]);
+            } else {
+                for (int c = 0; c < 3; ++c) p[c] = p11[c] + (1 - a) * (p01[c] - p11[c]) + (1 - b) * (p10[c] - p11[c]);
+            }
+            const unsigned char* d = dayRow + column(day, x);
+            // p lies within 0..1 (the vertices' colours are clamped), so each value within 0..255.
+            if (nightRow) {
+                const unsigned char* n = nightRow + column(*night, x);
+                for (int c = 0; c < 3; ++c) o[c] = static_cast<unsigned char>(d[c] * p[c] + n[c] * (1 - p[c]) + 0.5f);
+            } else {
+                for (int c = 0; c < 3; ++c) o[c] = static_cast<unsigned char>(d[c] * p[c] + 0.5f);
             }
             o[3] = 255;
         }

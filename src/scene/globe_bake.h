@@ -13,6 +13,14 @@ constexpr int kMinBakeWidth = 8 * kGlobeSlices, kMinBakeHeight = 8 * kGlobeStack
 // The scene's ambient light besides the sun's own.
 constexpr Color kGlobalAmbient{0.2f, 0.2f, 0.2f, 1};
 
+// The globe turns with the time of day, a quarter degree a minute. The bake follows it in steps
+// of this size: the light then stands at most an eighth of a degree from where per-vertex
+// lighting put it, which moves the soft terminator (a slice, 11 degrees, wide) by a fraction of
+// its width, and a bake falls due once a minute instead of every second.
+constexpr double kBakeTurnStep = 0.25;
+// The turn the bake is made for: the nearest step.
+double bakeTurnFor(double turnAngle);
+
 // What the lit globe's colours depend on. The sun shines along world +Z, and the globe turns
 // about world Y, so the light on a point of the map follows from the turn alone, whatever the
 // camera does.

@@ -229,6 +229,7 @@ TEST_F(GlRender, TheBakedGlobeDrawsWhatTheLitMapsDrew) {
     const Case cases[] = {
         {"day side", -20, 0, 0, true},
         {"terminator across the middle, limb above", -60, 30, 0.3, true},
+        {"the same between two bake steps", -59.87, 30, 0.3, true},
         {"night side with its city lights", -90, 180, 0, true},
         {"dusk from below", 40, -20, -0.4, true},
         {"terminator without the blend", -60, 30, 0.3, false},

@@ -117,6 +117,14 @@ TEST(GlobeBake, ATurnByOneSliceMovesTheLightByOneSliceOfTexels) {
     EXPECT_NE(a.levels[0], b.levels[0]) << "the light moved";
 }
 
+TEST(GlobeBake, FollowsTheTurnInQuarterDegreeSteps) {
+    // A minute of the day turns the globe a quarter degree: one bake a minute, not one a second.
+    const struct {
+        double turn, baked;
+    } cases[] = {{-60.1, -60.0}, {-59.87, -59.75}, {0.12, 0.0}, {0.13, 0.25}, {179.9, 180.0}, {-180.0, -180.0}};
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(bakeTurnFor(c.turn), c.baked) << c.turn;
+}
+
 TEST(GlobeBake, CarriesItsMipChainReusesItsBuffersAndNeedsADayMap) {
     const TexturePixels day = solid(kW, kH, 90, 120, 150), night = solid(kW / 2, kH / 2, 10, 20, 30);
     TexturePixels out;

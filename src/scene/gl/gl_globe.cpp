@@ -59,7 +59,7 @@ unsigned Globe::litTexture(const Scene& s) {
     GlobeLightingInput in;
     in.material = &materialLibrary(MaterialLibraryId::Main)[0];
     in.light = s.light;
-    in.turnAngle = s.globeTurnAngle;
+    in.turnAngle = bakeTurnFor(s.globeTurnAngle);
     // The blend where the driver could combine the maps; the day map alone, lit, where it could not.
     in.blendNight = s.earthCombiner && caps_.combinerUsable();
     if (baked_ && sameLighting(in, bakedFor_)) return litTexture_;

@@ -10,9 +10,9 @@ namespace velmora::gl {
 
 // The globe and the site markers, proxies of one small sphere in the globe's frame. The globe
 // draws unlit with one texture: the day map already lit (and blended with the night map where
-// the driver would combine them), baked again whenever the turn or the light changes. Texturing
-// the two maps per pixel was nearly all of a frame's cost on a software rasteriser; the bake
-// is a few milliseconds once a second.
+// the driver would combine them), baked again whenever the light changes or the turn reaches
+// its next bake step. Texturing the two maps per pixel was most of the globe's cost on a
+// software rasteriser; a bake is a few milliseconds about once a minute.
 class Globe {
 public:
     Globe(const GlCaps& caps, MaterialTextures& textures, std::uint64_t& contentGeneration)
