@@ -120,6 +120,7 @@ void ShowApp::create(bool previewMode, const Settings& settings, const std::stri
 void ShowApp::resize(int formWidth, int width, int height) {
     views_.assign(1, ShowView{ViewRect{0, 0, width, height, 1.0, true}, true, 1.0, width, height, height});
     uncovered_ = false;
+    clearOnce_ = false;
     stepView_ = 0;
     drawn_ = false;  // a new layout is drawn whatever the frame's picture
     FormResize(form_, formWidth, width, height);
@@ -135,6 +136,7 @@ void ShowApp::setViews(const std::vector<ViewPlan>& plans, bool hosted, int wind
     long long covered = 0;
     for (const ViewRect& r : rects) covered += static_cast<long long>(r.width) * r.height;
     uncovered_ = oneSurface && covered < static_cast<long long>(windowWidth) * windowHeight;
+    clearOnce_ = oneSurface && (uncovered_ || plans.size() > 1);
     windowWidth_ = windowWidth, windowHeight_ = windowHeight;
     for (const ViewPlan& p : plans) {
         ShowView v;
@@ -200,15 +202,15 @@ bool ShowApp::render(bool force, const std::function<void(std::size_t)>& beginVi
     // Drawn before any view, as the views then draw over the part of the drawable it used.
     if (beginView) beginView(0);
     if (!form_.state.PreviewMode) renderer_->prepareSunFlare(form_.scene);
-    if (uncovered_) renderer_->clearView(RenderTarget{0, 0, windowWidth_, windowHeight_});
+    if (clearOnce_) renderer_->clearDrawable(windowWidth_, windowHeight_);
     bool first = true;
     for (std::size_t i = 0; i < views_.size(); ++i) {
         const ShowView& v = views_[i];
         if (beginView && i > 0) beginView(i);
         RenderTarget target{v.rect.x, v.surfaceHeight - v.rect.y - v.rect.height, v.rect.width, v.rect.height,
-                            v.hudScale, i, first};
+                            v.hudScale, i, first, clearOnce_};
         if (!v.showsShow) {
-            renderer_->clearView(target);
+            if (!target.cleared) renderer_->clearView(target);
             continue;
         }
         const bool fit = i != stepView_ && (v.hudWidth != stepView.hudWidth || v.hudHeight != stepView.hudHeight);

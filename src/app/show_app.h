@@ -91,6 +91,7 @@ private:
     std::vector<ShowView> views_;
     std::size_t stepView_ = 0;  // the view the step lays the show out for
     bool uncovered_ = false;    // parts of the window lie outside every view
+    bool clearOnce_ = false;    // views side by side on one surface: one clear for them all
     int windowWidth_ = 0, windowHeight_ = 0;
     ViewFit fit_;
     std::FILE* trace_ = nullptr;

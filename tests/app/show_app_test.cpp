@@ -207,4 +207,36 @@ TEST(ShowApp, TheSystemFontsDenseGlyphsAreMadeOnceAViewNeedsThem) {
     EXPECT_EQ(caption.denser.get(), made);
 }
 
+TEST(ShowApp, ViewsSideBySideClearedOnceStillCoverWhatWasOnTheDrawable) {
+    constexpr int kSmallW = 320, kSmallH = 90;
+    std::string error;
+    auto ctx = EglOffscreen::create(kSmallW, kSmallH, error);
+    if (!ctx) GTEST_SKIP() << error;
+    processRandom().state = 0;
+    SimulatedWallClock clock(1710936000);
+    ShowApp app(clock, &EglOffscreen::glProc, "");
+    app.create(false, Settings{}, "https://velmora.example/");
+    // Two monitors of one window, one showing the show and a smaller one black, and a strip
+    // below the smaller one outside both.
+    app.setViews({{{0, 0, 160, 90, 1.0, true}, true}, {{160, 0, 120, 60, 1.0, false}, false}}, false, kSmallW, kSmallH);
+    std::vector<unsigned char> drawn, again;
+    for (int frame = 1; frame <= 20; ++frame) {
+        clock.setElapsed(frame / 30.0);
+        app.step(1.0 / 30, frame / 30.0);
+        app.render();
+    }
+    ctx->readPixels(drawn);
+    // Whatever the drawable held before (here white), the same frame drawn again is the same.
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    app.render(true);
+    ctx->readPixels(again);
+    ASSERT_EQ(again.size(), drawn.size());
+    int largest = 0;
+    for (std::size_t i = 0; i < drawn.size(); ++i) largest = std::max(largest, std::abs(again[i] - drawn[i]));
+    EXPECT_LE(largest, 1) << "the kept copy of a still view may round a pixel one step";
+    EXPECT_EQ(*std::max_element(drawn.begin() + 3 * (kSmallW * 45 + 200), drawn.begin() + 3 * (kSmallW * 45 + 320)), 0)
+        << "the black monitor and the strip outside every view stay black";
+}
+
 }  // namespace velmora

@@ -51,9 +51,11 @@ struct GlRenderer::Impl {
         textures.destroy();
     }
 
-    void drawScene3d(const Scene& s, double pixelScale) {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    void drawScene3d(const Scene& s, double pixelScale, bool cleared) {
+        if (!cleared) {
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
         glMatrixMode(GL_PROJECTION);
         glLoadMatrixf(s.projectionMatrix().toFloat().data());
         glMatrixMode(GL_MODELVIEW);
@@ -108,7 +110,7 @@ struct GlRenderer::Impl {
         if (backdrop.begin(s, contentGeneration)) {
             backdrop.draw(s);  // covers every pixel, so nothing is cleared; nothing after tests depth
         } else {
-            drawScene3d(s, t.hudScale);
+            drawScene3d(s, t.hudScale, t.cleared);
             backdrop.keepIfStill(contentGeneration);
         }
         if (s.siteFlareDrawn()) flares.draw(s, s.siteFlare, s.siteFlareWorldPosition(), false);
@@ -134,6 +136,14 @@ void GlRenderer::prepareSunFlare(const Scene& scene) { impl_->flares.prepareSunP
 void GlRenderer::render(const Scene& scene, const RenderTarget& target) { impl_->render(scene, target); }
 
 void GlRenderer::clearView(const RenderTarget& target) { impl_->clearView(target); }
+
+void GlRenderer::clearDrawable(int width, int height) {
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
 
 void GlRenderer::adoptPicture(MaterialRef ref, TexturePixels pixels) { impl_->textures.adopt(ref, std::move(pixels)); }
 

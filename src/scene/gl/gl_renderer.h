@@ -13,11 +13,13 @@ namespace velmora {
 // scale its HUD is drawn at (the scene's view size is the HUD's, so the HUD fills the part at
 // that scale). A width of 0 means the scene's view size at the origin. Each slot keeps its own
 // copy of the still backdrop; countFrame is false for the second and later views of a frame.
+// cleared: clearDrawable cleared the part this frame, so the 3D picture is drawn without clearing.
 struct RenderTarget {
     int x = 0, y = 0, width = 0, height = 0;
     double hudScale = 1;
     std::size_t slot = 0;
     bool countFrame = true;
+    bool cleared = false;
 };
 
 // Draws a Scene with fixed-function OpenGL in the current context. Textures are decoded and
@@ -40,6 +42,10 @@ public:
     void render(const Scene& scene, const RenderTarget& target = {});
     // Paints the target black (a monitor that does not show the show).
     void clearView(const RenderTarget& target);
+    // Clears the whole drawable, colour and depth, in one go: for views side by side on one
+    // surface far cheaper than each view's own clear, which a driver does pixel by pixel when
+    // it covers only part of the drawable.
+    void clearDrawable(int width, int height);
     // A picture decoded ahead of its first draw (decodeMaterialPicture); uploaded when first
     // drawn instead of decoding it then. Ignored once the material has been drawn.
     void adoptPicture(MaterialRef ref, TexturePixels pixels);
