@@ -261,14 +261,17 @@ def measure_live_retrying(name, argv, env, xvfb, scratch, warmup, seconds, notes
                 raise
 
 
-def measure_record(binary, width, height, frames, scratch, env):
+def measure_record(binary, width, height, frames, scratch, env, layout=None):
     """Offscreen frames per second: the difference of a short and a long run cancels start-up
-    and the one picture each run writes."""
+    and the one picture each run writes. layout: arguments that give the frame's size and views
+    instead of --size WIDTHxHEIGHT."""
+    frame = layout if layout is not None else ["--size", f"{width}x{height}"]
+
     def run(n):
         out = os.path.join(scratch, "record")
         shutil.rmtree(out, ignore_errors=True)
         t0 = time.monotonic()
-        proc = subprocess.Popen([binary, "--record", out, "--size", f"{width}x{height}", "--frames", str(n),
+        proc = subprocess.Popen([binary, "--record", out] + frame + ["--frames", str(n),
                                  "--every", str(n), "--start-utc", "2024-03-20T12:00:00Z"],
                                 env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         _, status, usage = os.wait4(proc.pid, 0)
@@ -427,12 +430,12 @@ def no_nan(value):
     return value
 
 
-def result_path(directory):
+def result_path(directory, suffix=""):
     os.makedirs(directory, exist_ok=True)
     now = datetime.datetime.now()
-    path = os.path.join(directory, now.strftime("%Y-%m-%d") + ".json")
+    path = os.path.join(directory, now.strftime("%Y-%m-%d") + suffix + ".json")
     if os.path.exists(path):
-        path = os.path.join(directory, now.strftime("%Y-%m-%d-%H%M%S") + ".json")
+        path = os.path.join(directory, now.strftime("%Y-%m-%d-%H%M%S") + suffix + ".json")
     return path
 
 
