@@ -222,6 +222,21 @@ def trace_lines(name):
         return 0
 
 
+def trace_steps(name):
+    """The trace's steps so far; a line still being written is left out."""
+    steps = []
+    try:
+        with open(unix(name)) as f:
+            for line in f:
+                try:
+                    steps.append(json.loads(line))
+                except ValueError:
+                    break
+    except OSError:
+        pass
+    return steps
+
+
 def visible_windows(name=TITLE):
     out = run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % name], check=False).stdout
     return [int(w) for w in out.split()]
@@ -407,6 +422,39 @@ class RunMode(Saver):
             centre = (globe[0] + globe[-1]) / 2
             self.assertLess(abs(centre - (x0 + half / 2)), half * 0.05, "centred on the %s monitor" % name)
             self.assertTrue(globe[0] > x0 and globe[-1] < x0 + half - 1, "inside the %s monitor" % name)
+
+    def test_first_visit_at_192_dpi_shows_the_2x_site_picture(self):
+        # A 2x site picture is decoded (by WIC) when a dense view first shows it, in the first
+        # frame of the visit's presenting phase; from then on the panel holds that picture, not
+        # a grey box (nothing decoded) nor the 1x one enlarged (a failed 2x decode).
+        reg("add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d", "192", "/f")
+        self.addCleanup(reg, "delete", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/f")
+        p = saver("/s", "--trace", win("dense.jsonl"))
+        presenting = lambda: [s for s in trace_steps("dense.jsonl") if s["ShowPhase"] == 4]
+        # Each step is written before its frame is drawn: two more steps and the first
+        # presenting frame has been shown.
+        self.assertTrue(wait_until(lambda: len(presenting()) >= 3, 90), "no site visit")
+        shot = screenshot("first-visit-192-dpi")
+        after = presenting()[-1]
+        key("a")
+        self.assertEqual(exit_code(p, 10), 0)
+        first = presenting()[0]
+        self.assertTrue(all(s["CurrentWonder"] == first["CurrentWonder"] for s in presenting()), "one visit")
+        self.assertLess(after["SiteTime"], after["ShowSeconds"] - 1, "shot taken while the picture is shown")
+        with open(os.path.join(os.path.dirname(ASSETS), "src", "scene", "site_materials.txt")) as f:
+            sites = [l.strip() for l in f if l.strip() and not l.startswith("#")]
+        site = os.path.join(ASSETS, "pictures", "sites", sites[first["CurrentWonder"]])
+        # The picture covers HUD pixels 30..286 x 100..356, twice as many screen pixels; its
+        # upper rows, clear of the banner and title drawn with it, are compared at the
+        # picture's alpha, whichever of the materials' alphas it has.
+        upper = ("-crop", "512x300+0+0", "+repage")
+        match = lambda path, *opts: min(picture_match(shot, (60, 200), path, 3, *opts, *upper, "-evaluate",
+                                                      "multiply", str(alpha))
+                                        for alpha in (0.75, 0.8, 0.85, 0.9))
+        sharp = match(site + "_2x.jpg")
+        enlarged = match(site + ".jpg", "-filter", "triangle", "-resize", "200%")
+        self.assertLess(sharp[0], 3, sharp)
+        self.assertGreater(enlarged[0], sharp[0] + 1, (enlarged, sharp))
 
     def test_one_pixel_move_ends_at_next_poll_without_password_component(self):
         # The settings ask for the password, but Wine has no "password.cpl": the saver must close.
