@@ -389,6 +389,33 @@ TEST_F(GlRender, SunFlareDrawsAtItsProjectedPlaceWithTheRadiusTheStepGaveIt) {
     EXPECT_EQ(*std::max_element(rgb.begin(), rgb.end()), 0);
 }
 
+TEST_F(GlRender, FlareStreaksWidenWithTheViewsScale) {
+    GlRenderer r(embeddedAsset, &EglOffscreen::glProc, "");
+    Scene s = baseScene();
+    s.globeVisible = false;
+    s.sky.stars.clear();
+    s.sunFlare.visible = true;
+    s.sunFlare.drawRays = false;  // the streaks alone: their width is the GL line width
+    s.sunFlare.currentSize = s.sunFlare.size;
+    s.camera.azimuth = -175;  // the sun near the view's axis: in view at both scales
+    s.camera.height = 0;
+    auto light = [&](double scale) {
+        s.viewWidth = static_cast<int>(std::lround(kW / scale));
+        s.viewHeight = static_cast<int>(std::lround(kH / scale));
+        EXPECT_TRUE(s.onScreen(s.project(s.light.flarePosition))) << "scale " << scale;
+        r.render(s, RenderTarget{0, 0, kW, kH, scale});
+        std::vector<unsigned char> rgb;
+        ctx_->readPixels(rgb);
+        double sum = 0;
+        for (std::size_t i = 0; i < rgb.size(); i += 3) sum += rgb[i];
+        return sum / 255;
+    };
+    // Longer by the scale (the layout) and wider by it (the line width): a picture scaled by it.
+    const double full = light(1.0);
+    ASSERT_GT(full, 50.0);
+    EXPECT_NEAR(light(2.0) / full, 4.0, 0.8);
+}
+
 // Bounding box of the pixels brighter than a threshold, rows top-down; maxX < 0 when none.
 struct Box {
     int minX = 1 << 30, maxX = -1, minY = 1 << 30, maxY = -1;

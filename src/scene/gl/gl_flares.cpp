@@ -80,7 +80,7 @@ unsigned Flares::rayQuad() {
     return rayQuadList_;
 }
 
-void Flares::draw(const Scene& s, const LensFlare& f, const Vec3& world, bool useRayTexture) {
+void Flares::draw(const Scene& s, const LensFlare& f, const Vec3& world, bool useRayTexture, double pixelScale) {
     const Scene::Projected p = s.project(world);
     const double r = f.currentSize;
     if (!(r > 0) || !s.onScreen(p)) return;
@@ -98,7 +98,7 @@ void Flares::draw(const Scene& s, const LensFlare& f, const Vec3& world, bool us
     glScaled(r, r * f.squeeze, 1);
     if (f.drawStreaks && f.numStreaks > 0) {
         glEnable(GL_LINE_SMOOTH);
-        glLineWidth(static_cast<float>(f.streakWidth));
+        glLineWidth(static_cast<float>(f.streakWidth * pixelScale));
         glPushMatrix();
         glRotated(f.streakAngle, 0, 0, 1);
         glCallList(streakPatternList(f.numStreaks));

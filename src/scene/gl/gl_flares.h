@@ -14,7 +14,9 @@ public:
     // Builds the sun's ray picture the first time (see GlRenderer::prepareSunFlare).
     void prepareSunPicture(const Scene& s, bool firstFrame);
     // Draws the flare at its projected place with the radius the show's step gave it.
-    void draw(const Scene& s, const LensFlare& f, const Vec3& world, bool useRayTexture);
+    // The flare is laid out in the view's HUD pixels, which the view maps to its own; only line
+    // widths, which GL takes in device pixels, need the view's pixel scale.
+    void draw(const Scene& s, const LensFlare& f, const Vec3& world, bool useRayTexture, double pixelScale);
     void destroy();
 
 private:

@@ -113,8 +113,8 @@ struct GlRenderer::Impl {
             drawScene3d(s, t.hudScale, t.cleared);
             backdrop.keepIfStill(contentGeneration);
         }
-        if (s.siteFlareDrawn()) flares.draw(s, s.siteFlare, s.siteFlareWorldPosition(), false);
-        if (s.sunFlareDrawn()) flares.draw(s, s.sunFlare, s.light.flarePosition, true);
+        if (s.siteFlareDrawn()) flares.draw(s, s.siteFlare, s.siteFlareWorldPosition(), false, t.hudScale);
+        if (s.sunFlareDrawn()) flares.draw(s, s.sunFlare, s.light.flarePosition, true, t.hudScale);
         hud.drawTexts(s);
         hud.drawSprites(s);
         hud.drawOverlay(s);
