@@ -31,14 +31,14 @@ struct GlobeLightingInput {
     bool blendNight = true;  // day x p + night x (1 - p); otherwise day x p
 };
 
-// The lit globe as one picture the size of the day map (at least kMinBakeWidth x
-// kMinBakeHeight; smaller maps are read at their nearest texel): each texel the day texel times the lit
-// colour p (blended with the night texel by p when asked), p interpolated over the sphere's
-// triangles from its vertices exactly as fixed-function lighting shades them, so that drawing
-// the picture unlit shows what the lit, blended maps showed. Fills out's level 0 and its mipmap
-// chain, reusing its buffers (a bake of the same size allocates nothing). A night map of another
-// size is read at the nearest texel; without one, or with an empty day map, see blendNight and
-// the return: false (out untouched) when day has no pixels.
+// The lit globe as one picture the size of the day map, at least kMinBakeWidth x
+// kMinBakeHeight: each texel the day texel times the lit colour p (blended with the night texel
+// by p when asked), p interpolated over the sphere's triangles from its vertices exactly as
+// fixed-function lighting shades them, so that drawing the picture unlit shows what the lit,
+// blended maps showed. A map of another size than the picture is read at its nearest texel;
+// without a night map the picture is day x p. Fills out's level 0 and its mipmap chain, reusing
+// its buffers (a bake of the same size allocates nothing). Returns false, leaving out as it
+// was, when the day map holds no pixels.
 bool bakeLitGlobe(const TexturePixels& day, const TexturePixels* night, const GlobeLightingInput& in,
                   TexturePixels& out);
 
