@@ -208,7 +208,7 @@ bool ShowApp::render(bool force, const std::function<void(std::size_t)>& beginVi
         const ShowView& v = views_[i];
         if (beginView && i > 0) beginView(i);
         RenderTarget target{v.rect.x, v.surfaceHeight - v.rect.y - v.rect.height, v.rect.width, v.rect.height,
-                            v.hudScale, i, first, clearOnce_};
+                            v.hudScale, first, clearOnce_};
         if (!v.showsShow) {
             if (!target.cleared) renderer_->clearView(target);
             continue;

@@ -169,13 +169,7 @@ TEST_F(SmallShow, AFrameLeftUndrawnWouldHaveDrawnThePictureOnScreen) {
             ++skipped;
             ASSERT_TRUE(app->render(true));
             ctx->readPixels(redrawn);
-            // Drawn again, the sky and globe may come from the renderer's kept copy of them,
-            // which rounds a few pixels of the globe one step away from a direct draw.
-            ASSERT_EQ(redrawn.size(), onScreen.size());
-            int largest = 0;
-            for (std::size_t i = 0; i < redrawn.size(); ++i)
-                largest = std::max(largest, std::abs(redrawn[i] - onScreen[i]));
-            ASSERT_LE(largest, 1) << "frame " << frame << " was left out but draws another picture";
+            ASSERT_EQ(redrawn, onScreen) << "frame " << frame << " was left out but draws another picture";
         }
     }
     EXPECT_GT(skipped, 30) << "the still moments of a visit are not drawn again";
@@ -231,10 +225,7 @@ TEST(ShowApp, ViewsSideBySideClearedOnceStillCoverWhatWasOnTheDrawable) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     app.render(true);
     ctx->readPixels(again);
-    ASSERT_EQ(again.size(), drawn.size());
-    int largest = 0;
-    for (std::size_t i = 0; i < drawn.size(); ++i) largest = std::max(largest, std::abs(again[i] - drawn[i]));
-    EXPECT_LE(largest, 1) << "the kept copy of a still view may round a pixel one step";
+    EXPECT_EQ(again, drawn);
     EXPECT_EQ(*std::max_element(drawn.begin() + 3 * (kSmallW * 45 + 200), drawn.begin() + 3 * (kSmallW * 45 + 320)), 0)
         << "the black monitor and the strip outside every view stay black";
 }

@@ -771,7 +771,7 @@ TEST_F(GlRender, ARendererMadeAndDestroyedInALoopLeavesNoNamesBehind) {
     BitmapFont font = *detail;
     // Everything the renderer can create: sky list, star buffer, globe and marker lists, both
     // map textures, a sprite texture, a font texture and a text list, the flares' patterns and
-    // ray picture, and the kept backdrop (a still camera over three frames).
+    // ray picture.
     Scene s = makeDeclaredScene();
     s.viewWidth = kW;
     s.viewHeight = kH;
@@ -806,7 +806,7 @@ TEST_F(GlRender, ARendererMadeAndDestroyedInALoopLeavesNoNamesBehind) {
             r.prepareSunFlare(s);
             draw(s, r, 3);
             during = liveNames();
-            ASSERT_GE(during.textures, before.textures + 5) << "lit globe, sprite, font, ray picture, backdrop";
+            ASSERT_GE(during.textures, before.textures + 4) << "lit globe, sprite, font, ray picture";
             ASSERT_GE(during.lists, before.lists + 6);
         }
         ASSERT_EQ(liveNames(), before);
@@ -814,7 +814,10 @@ TEST_F(GlRender, ARendererMadeAndDestroyedInALoopLeavesNoNamesBehind) {
     EXPECT_GT(during.buffers, before.buffers) << "the stars went into a buffer object";
 }
 
-TEST_F(GlRender, AStillViewIsDrawnFromItsCopyAndAnyChangeDrawsItAfresh) {
+// Whatever the renderer keeps between frames (lists, buffers, the baked globe) never shows an
+// old picture: a still view drawn again is the same picture, and after any change it is what a
+// renderer that has drawn nothing before makes of the scene.
+TEST_F(GlRender, AStillViewDrawsTheSamePictureAndAnyChangeDrawsWhatAFreshRendererWould) {
     auto detail = parseStoredFont(embeddedAsset("DETAIL_FONT"));
     ASSERT_TRUE(detail);
     BitmapFont font = *detail;
@@ -871,11 +874,10 @@ TEST_F(GlRender, AStillViewIsDrawnFromItsCopyAndAnyChangeDrawsItAfresh) {
         GlRenderer r(embeddedAsset, &EglOffscreen::glProc, "");
         Scene s = base;
         const auto first = draw(s, r, 1);
-        // The second frame keeps a copy, the third is drawn from it: the same picture.
         EXPECT_EQ(draw(s, r, 2), first);
         c.apply(s);
         EXPECT_EQ(draw(s, r), fresh(s));
-        EXPECT_EQ(draw(s, r, 2), fresh(s)) << "and from the new copy";
+        EXPECT_EQ(draw(s, r, 2), fresh(s)) << "and drawn again";
     }
 }
 

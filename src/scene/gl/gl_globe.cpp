@@ -72,8 +72,6 @@ unsigned Globe::litTexture(const Scene& s) {
 }
 
 void Globe::upload() {
-    // A new picture: the backdrop's copy of the old one must not be shown again.
-    ++contentGeneration_;
     const bool fresh = !litTexture_;
     if (fresh) glGenTextures(1, &litTexture_);
     glBindTexture(GL_TEXTURE_2D, litTexture_);

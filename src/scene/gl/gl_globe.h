@@ -15,8 +15,7 @@ namespace velmora::gl {
 // software rasteriser; a bake is a few milliseconds about once a minute.
 class Globe {
 public:
-    Globe(const GlCaps& caps, MaterialTextures& textures, std::uint64_t& contentGeneration)
-        : caps_(caps), textures_(textures), contentGeneration_(contentGeneration) {}
+    Globe(const GlCaps& caps, MaterialTextures& textures) : caps_(caps), textures_(textures) {}
     // Compiles the two spheres the first time.
     void build();
     void draw(const Scene& s);
@@ -30,7 +29,6 @@ private:
 
     const GlCaps& caps_;
     MaterialTextures& textures_;
-    std::uint64_t& contentGeneration_;
     unsigned globeList_ = 0, markerList_ = 0;
     unsigned litTexture_ = 0;
     bool baked_ = false;

@@ -47,7 +47,6 @@ unsigned MaterialTextures::texture(MaterialRef ref, bool dense) {
         pixels = decodeMaterialPicture(assets_, ref, dense);
     }
     if (!pixels || pixels->levels.empty()) return dense ? texture(ref, false) : 0;
-    ++contentGeneration_;
     glGenTextures(1, &t.id);
     glBindTexture(GL_TEXTURE_2D, t.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

@@ -11,11 +11,10 @@
 namespace velmora::gl {
 
 // The textures of the material libraries, decoded and uploaded the first time something draws
-// with them. Each upload bumps the content generation the backdrop copy is keyed on.
+// with them.
 class MaterialTextures {
 public:
-    MaterialTextures(AssetSource assets, const GlCaps& caps, std::uint64_t& contentGeneration)
-        : assets_(std::move(assets)), caps_(caps), contentGeneration_(contentGeneration) {}
+    MaterialTextures(AssetSource assets, const GlCaps& caps) : assets_(std::move(assets)), caps_(caps) {}
 
     // The material's texture name; 0 when it has no picture or its picture does not decode
     // (tried once, not every frame). Dense asks for its 2x picture, decoded only then (a screen
@@ -40,7 +39,6 @@ private:
 
     AssetSource assets_;
     const GlCaps& caps_;
-    std::uint64_t& contentGeneration_;
     std::map<Key, Texture> textures_;
     std::map<Key, TexturePixels> adopted_;
     std::map<Key, std::optional<TexturePixels>> pictures_;

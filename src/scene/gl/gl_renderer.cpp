@@ -1,11 +1,7 @@
 #include "scene/gl/gl_renderer.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <utility>
-#include <vector>
 
-#include "scene/gl/gl_backdrop.h"
 #include "scene/gl/gl_common.h"
 #include "scene/gl/gl_flares.h"
 #include "scene/gl/gl_globe.h"
@@ -19,30 +15,22 @@ namespace velmora {
 
 struct GlRenderer::Impl {
     GlDriver driver;
-    // Bumped whenever geometry or a texture the backdrop draws is (re)built.
-    std::uint64_t contentGeneration = 0;
     gl::MaterialTextures textures;
     gl::SkyBands sky;
     gl::Stars stars;
     gl::Globe globe;
     gl::Flares flares;
     gl::Hud hud;
-    // One per view: views alternate within a frame, and each keeps its own still picture.
-    std::vector<gl::Backdrop> backdrops;
-    static constexpr std::size_t kMaxBackdrops = 16;
     long framesRendered = 0;
 
     Impl(AssetSource assets, GlProcLoader loader, const std::string& hidden)
         : driver(loadGlDriver(loader, hidden)),
-          textures(std::move(assets), driver.caps, contentGeneration),
-          sky(contentGeneration),
-          stars(driver.fn, contentGeneration),
-          globe(driver.caps, textures, contentGeneration),
-          hud(textures),
-          backdrops{gl::Backdrop(driver.fn)} {}
+          textures(std::move(assets), driver.caps),
+          stars(driver.fn),
+          globe(driver.caps, textures),
+          hud(textures) {}
 
     ~Impl() {
-        for (gl::Backdrop& b : backdrops) b.destroy();
         hud.destroy();
         flares.destroy();
         globe.destroy();
@@ -96,23 +84,15 @@ struct GlRenderer::Impl {
         glViewport(area.x, area.y, area.width, area.height);
         glScissor(area.x, area.y, area.width, area.height);
         glEnable(GL_SCISSOR_TEST);
-        while (backdrops.size() <= t.slot && backdrops.size() < kMaxBackdrops) backdrops.emplace_back(driver.fn);
-        gl::Backdrop& backdrop = backdrops[std::min(t.slot, backdrops.size() - 1)];
-        backdrop.setArea(area.x, area.y, area.width, area.height);
         hud.setScale(t.hudScale);
         glDepthMask(GL_TRUE);
         glShadeModel(GL_SMOOTH);
         glDisable(GL_FOG);
-        // Built before the backdrop's key is taken, so it sees any change.
         sky.sync(s.sky.bands);
         stars.sync(s.sky.stars);
-
-        if (backdrop.begin(s, contentGeneration)) {
-            backdrop.draw(s);  // covers every pixel, so nothing is cleared; nothing after tests depth
-        } else {
-            drawScene3d(s, t.hudScale, t.cleared);
-            backdrop.keepIfStill(contentGeneration);
-        }
+        // Drawn afresh every time: with the globe's lighting baked, the sky, stars and globe cost
+        // a software rasteriser less than copying a kept picture of them in and drawing it back.
+        drawScene3d(s, t.hudScale, t.cleared);
         if (s.siteFlareDrawn()) flares.draw(s, s.siteFlare, s.siteFlareWorldPosition(), false, t.hudScale);
         if (s.sunFlareDrawn()) flares.draw(s, s.sunFlare, s.light.flarePosition, true, t.hudScale);
         hud.drawTexts(s);

@@ -11,13 +11,12 @@ namespace velmora {
 
 // The part of the drawable one view covers, in pixels from its bottom-left corner, and the
 // scale its HUD is drawn at (the scene's view size is the HUD's, so the HUD fills the part at
-// that scale). A width of 0 means the scene's view size at the origin. Each slot keeps its own
-// copy of the still backdrop; countFrame is false for the second and later views of a frame.
+// that scale). A width of 0 means the scene's view size at the origin. countFrame is false for
+// the second and later views of a frame.
 // cleared: clearDrawable cleared the part this frame, so the 3D picture is drawn without clearing.
 struct RenderTarget {
     int x = 0, y = 0, width = 0, height = 0;
     double hudScale = 1;
-    std::size_t slot = 0;
     bool countFrame = true;
     bool cleared = false;
 };

@@ -83,7 +83,6 @@ void SkyBands::sync(const std::vector<SkyBand>& bands) {
     for (const SkyBand& b : bands) emitBand(b);
     glEndList();
     builtFrom_ = bands;
-    ++contentGeneration_;
 }
 
 void SkyBands::draw(const std::vector<SkyBand>& bands) const {

@@ -21,14 +21,12 @@ void endSky();
 // do after start-up).
 class SkyBands {
 public:
-    explicit SkyBands(std::uint64_t& contentGeneration) : contentGeneration_(contentGeneration) {}
     // Rebuilds the list when the scene's bands differ from those it was built from.
     void sync(const std::vector<SkyBand>& bands);
     void draw(const std::vector<SkyBand>& bands) const;
     void destroy();
 
 private:
-    std::uint64_t& contentGeneration_;
     unsigned list_ = 0;
     std::vector<SkyBand> builtFrom_;
 };

@@ -33,7 +33,6 @@ void Stars::sync(const std::vector<Star>& stars) {
 void Stars::build(const std::vector<Star>& stars) {
     builtFrom_ = stars;
     built_ = true;
-    ++contentGeneration_;
     vertices_.resize(stars.size());
     indices_.assign(stars.size(), 0);
     batches_.clear();

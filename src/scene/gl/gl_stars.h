@@ -12,7 +12,7 @@ namespace velmora::gl {
 // has them), drawn as points in batches of equal size, only the stars in view.
 class Stars {
 public:
-    Stars(const GlEntryPoints& fn, std::uint64_t& contentGeneration) : fn_(fn), contentGeneration_(contentGeneration) {}
+    explicit Stars(const GlEntryPoints& fn) : fn_(fn) {}
     // Rebuilds the arrays when the scene's stars differ from those they were built from (a
     // compare costs far less than a frame's points).
     void sync(const std::vector<Star>& stars);
@@ -34,7 +34,6 @@ private:
     const unsigned char* dimmedColors(double pixelScale);
 
     const GlEntryPoints& fn_;
-    std::uint64_t& contentGeneration_;
     bool built_ = false;
     std::vector<Star> builtFrom_;
     std::vector<Vertex> vertices_;
