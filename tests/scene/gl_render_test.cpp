@@ -62,6 +62,19 @@ protected:
         return rgb;
     }
 
+    // The whole drawable as one view at the scale, the scene laid out in that view's HUD pixels
+    // (as the views lay it out); returns the sum of the red channel in units of full pixels.
+    double redLightAtScale(Scene& s, GlRenderer& r, double scale) {
+        s.viewWidth = static_cast<int>(std::lround(kW / scale));
+        s.viewHeight = static_cast<int>(std::lround(kH / scale));
+        r.render(s, RenderTarget{0, 0, kW, kH, scale});
+        std::vector<unsigned char> rgb;
+        ctx_->readPixels(rgb);
+        double sum = 0;
+        for (std::size_t i = 0; i < rgb.size(); i += 3) sum += rgb[i];
+        return sum / 255;
+    }
+
     static int lum(const std::vector<unsigned char>& rgb, int x, int y) {
         const unsigned char* p = &rgb[(static_cast<std::size_t>(y) * kW + x) * 3];
         return (p[0] + p[1] + p[2]) / 3;
@@ -291,17 +304,7 @@ TEST_F(GlRender, StarsLightFollowsTheViewsScaleAsAPictureScaledByItWould) {
     s.globeVisible = false;
     s.camera.azimuth = 0;
     s.camera.height = 0;
-    auto light = [&](double scale) {
-        // The scene in the view's HUD pixels, as the views lay it out.
-        s.viewWidth = static_cast<int>(std::lround(kW / scale));
-        s.viewHeight = static_cast<int>(std::lround(kH / scale));
-        r.render(s, RenderTarget{0, 0, kW, kH, scale});
-        std::vector<unsigned char> rgb;
-        ctx_->readPixels(rgb);
-        double sum = 0;
-        for (std::size_t i = 0; i < rgb.size(); i += 3) sum += rgb[i];
-        return sum / 255;
-    };
+    auto light = [&](double scale) { return redLightAtScale(s, r, scale); };
     // Rings of stars around the view's centre (straight ahead), at many offsets from the pixel
     // grid, so that the rasteriser's rounding of each point averages out.
     auto field = [](float magnitude) {
@@ -403,12 +406,7 @@ TEST_F(GlRender, FlareStreaksWidenWithTheViewsScale) {
         s.viewWidth = static_cast<int>(std::lround(kW / scale));
         s.viewHeight = static_cast<int>(std::lround(kH / scale));
         EXPECT_TRUE(s.onScreen(s.project(s.light.flarePosition))) << "scale " << scale;
-        r.render(s, RenderTarget{0, 0, kW, kH, scale});
-        std::vector<unsigned char> rgb;
-        ctx_->readPixels(rgb);
-        double sum = 0;
-        for (std::size_t i = 0; i < rgb.size(); i += 3) sum += rgb[i];
-        return sum / 255;
+        return redLightAtScale(s, r, scale);
     };
     // Longer by the scale (the layout) and wider by it (the line width): a picture scaled by it.
     const double full = light(1.0);
