@@ -43,9 +43,11 @@ struct StartupPrefetch::Work {
 
     void run() {
         try {
-            if (auto day = decodeMaterialPicture(embeddedAsset, kDayMap)) pictures.emplace_back(kDayMap, std::move(*day));
+            // The maps are read at level 0 only: the globe's baked picture is made from them.
+            if (auto day = decodeMaterialPicture(embeddedAsset, kDayMap, false, MipChain::Skip))
+                pictures.emplace_back(kDayMap, std::move(*day));
             if (nightMap)
-                if (auto night = decodeMaterialPicture(embeddedAsset, kNightMap))
+                if (auto night = decodeMaterialPicture(embeddedAsset, kNightMap, false, MipChain::Skip))
                     pictures.emplace_back(kNightMap, std::move(*night));
             font = systemFont();
         } catch (...) {

@@ -67,7 +67,8 @@ void refreshMipmapChain(std::vector<std::vector<unsigned char>>& levels, int w, 
     }
 }
 
-std::optional<TexturePixels> decodeMaterialPicture(const AssetSource& assets, MaterialRef ref, bool dense) {
+std::optional<TexturePixels> decodeMaterialPicture(const AssetSource& assets, MaterialRef ref, bool dense,
+                                                   MipChain chain) {
     if (ref.index < 0) return std::nullopt;
     const auto& lib = materialLibrary(ref.library);
     if (ref.index >= static_cast<int>(lib.size())) return std::nullopt;
@@ -97,7 +98,7 @@ std::optional<TexturePixels> decodeMaterialPicture(const AssetSource& assets, Ma
     out.levels.push_back(std::move(rgba));
     // Our own chain spares start-up the driver's mipmap pipeline, which costs far more than
     // the filtering itself.
-    appendMipmapChain(out.levels, out.width, out.height);
+    if (chain == MipChain::Make) appendMipmapChain(out.levels, out.width, out.height);
     return out;
 }
 

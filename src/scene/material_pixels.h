@@ -23,8 +23,11 @@ struct TexturePixels {
 // Decodes the picture of a material, its 2x version when dense. Returns nullopt when the
 // material has no such picture, is not in its library, or its bytes do not decode (it then
 // draws untextured, or with its 1x picture). Needs no GL context, so start-up may run it on
-// another thread.
-std::optional<TexturePixels> decodeMaterialPicture(const AssetSource& assets, MaterialRef ref, bool dense = false);
+// another thread. Without the chain only level 0 is made (the Earth maps: the globe's baked
+// picture is made from it and has a chain of its own).
+enum class MipChain { Make, Skip };
+std::optional<TexturePixels> decodeMaterialPicture(const AssetSource& assets, MaterialRef ref, bool dense = false,
+                                                   MipChain chain = MipChain::Make);
 
 // The next mipmap level of a w x h RGBA image (src holds w * h * 4 bytes): each texel the mean
 // of the 2x2 texels under it (2x1 or 1x2 once a side is down to one), each row's pair averaged

@@ -16,13 +16,14 @@ const TexturePixels* MaterialTextures::pixels(MaterialRef ref) {
         p = std::move(ahead->second);
         adopted_.erase(ahead);
     } else {
-        p = decodeMaterialPicture(assets_, ref);
+        p = decodeMaterialPicture(assets_, ref, false, MipChain::Skip);
     }
     if (!p || p->levels.empty()) {
         p.reset();
         return nullptr;
     }
-    // Only level 0 is read on this side; the chain is made from whatever is built from it.
+    // Only level 0 is read on this side (an adopted picture may bring a chain); the chain is
+    // made from whatever is built from it.
     p->levels.resize(1);
     p->levels.shrink_to_fit();
     return &*p;
