@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Side-by-side benchmark of velmora3d and the reference saver on a private Xvfb (llvmpipe).
 
 For each screen size it starts its own 24-bit Xvfb server and runs the two programs in turn,

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Compares two recorded frames (8-bit RGB or RGBA PNG, as --record writes them).
 
 Prints the largest channel difference, the mean difference and how many pixels differ by more

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Start-up with oversized settings and registry files: the wall time and peak memory of
 recording one frame while the user's registry holds many key headers or many values under one
 key, or the settings file is 16 MB of blank lines. A program that parses these linearly starts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Counts buffer swaps and heap allocations of any GL program: LD_PRELOAD this library and set
  * SWAP_COUNTER_FILE. After every swap the file holds one fixed-width line
  *     <swaps> <first swap ns> <last swap ns> <allocations> <allocations on the swapping thread>

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Offscreen frames per second of velmora3d drawing one, two or one spanning view.
 
 Each layout is recorded with --record (EGL, no X server), as bench.py's --record figure: the

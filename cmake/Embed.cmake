@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # velmora_present_assets(NAMES names_var PATHS paths_var ASSETS name1 path1 name2 path2 ...)
 # The assets whose files exist, as two lists of the same length: names, and absolute paths
 # (relative ones are taken from the project root). A missing file is left out with a note;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # VELMORA_SITE_MATERIALS: the catalogue's site material names, read from their one list
 # (src/scene/site_materials.txt), and the header that gives C++ the same list:
 # <build>/generated/scene/site_materials.h.

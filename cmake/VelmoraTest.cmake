@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # velmora_add_test(NAME name SOURCES a.cpp ... LIBS lib ... [LABELS l ...])
 # One GoogleTest binary per module; ctest runs each as one test.
 function(velmora_add_test)

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the package's machine-readable copyright file from assets/CREDITS.
 
 usage: debian_copyright.py CREDITS LICENSE_DIR OUT NAME CONTACT COPYRIGHT LICENSE

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: MIT
 ; Installer of the Windows screen saver, built by scripts/build-windows with makensis:
 ;   makensis -DVERSION=1.0.0 -DSCR=Velmora3D.scr -DICON=velmora3d.ico -DOUTFILE=Velmora3D-Setup.exe velmora3d.nsi
 ; Puts Velmora3D.scr into the system folder, where the display settings list screen savers,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/json_text.h"
 
 #include <cstdint>

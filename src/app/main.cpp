@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velmora3d: the screen saver's program entry on Linux, and the offscreen recorder.
 #include <clocale>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/show_app.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/wall_clock.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "content/earth_turn.h"
 
 namespace velmora {

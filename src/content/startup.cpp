@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "content/startup.h"
 
 #include "content/wonder_catalogue.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "content/view_fit.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "content/wonder_catalogue.h"
 
 #include <cmath>

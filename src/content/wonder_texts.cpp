@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "content/wonder_texts.h"
 
 namespace velmora {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/math3d.h"
 
 #include "core/numerics.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/saver_loop.h"
 
 namespace velmora {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/screen_saver.h"
 
 namespace velmora {

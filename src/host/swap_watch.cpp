@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/swap_watch.h"
 
 #include <algorithm>

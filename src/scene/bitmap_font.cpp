@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scene/bitmap_font.h"
 
 #include <cmath>

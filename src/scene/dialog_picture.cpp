@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scene/dialog_picture.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scene/globe_bake.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 #include "scene/material_pixels.h"
 #include "scene/materials.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scene/material_pixels.h"
 
 #include <algorithm>

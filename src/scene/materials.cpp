@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scene/materials.h"
 
 #include <cmath>

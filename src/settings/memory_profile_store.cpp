@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/memory_profile_store.h"
 
 #include "settings/ini_document.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/registry_document.h"
 
 #include <optional>

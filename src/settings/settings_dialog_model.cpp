@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/settings_dialog_model.h"
 
 #include <algorithm>

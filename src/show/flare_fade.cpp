@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "show/flare_fade.h"
 
 #include <algorithm>

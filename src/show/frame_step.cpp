@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "show/frame_step.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "show/progress_overlay.h"
 
 #include <algorithm>

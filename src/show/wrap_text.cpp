@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "show/wrap_text.h"
 
 namespace velmora {

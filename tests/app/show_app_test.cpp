@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's glue: start-up with the pictures and the font prepared ahead on another
 // thread must give the very show that start-up gives without it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads every committed asset and checks what the program relies on.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/windows_1252.h"
 
 #include <gtest/gtest.h>

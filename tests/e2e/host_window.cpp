@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test helper: a plain X window that stands for a preview pane or a screen-saver manager's
 // window. Prints its id, then destroys the window when a line arrives on standard input.
 // With "vroot" after the size it marks itself as the screen's virtual root, as some desktops do.

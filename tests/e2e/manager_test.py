@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """velmora3d under the real screen-saver managers: XScreenSaver's daemon and the MATE screen saver,
 each started here as an unprivileged user (the daemon runs no hack as root) on a private X server."""
 import os

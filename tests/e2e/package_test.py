@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The Debian package: lintian-clean, Depends taken from the program's links, manager entries the
 managers accept, and an install into a bare root that removes cleanly."""
 import glob

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """End-to-end tests of velmora3d's screen-saver modes on a real X server (run under Xvfb)."""
 import json
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Helpers shared by the saver's end-to-end and fault tests."""
 import os
 import pwd

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Several monitors, high-DPI and small manager windows: recorded frames, and live ones on an
 Xvfb of the test's own with two monitors set by xrandr."""
 import os

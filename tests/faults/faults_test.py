@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Fault tests of velmora3d: whatever its files, assets, process or display go through, the
 saver takes the documented fallback or ends cleanly, and never loses what the user wrote.
 

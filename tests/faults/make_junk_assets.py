@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Writes damaged copies of built-in assets for the fault-test build of the program.
 
 usage: make_junk_assets.py SOURCE_DIR OUT_DIR

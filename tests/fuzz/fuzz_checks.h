@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One check per loader: it runs an input through the loader and through the code that uses
 // what the loader returns, and tests the invariants that must hold for any bytes. The same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replays the fuzzers' seeds, every input that once broke a loader, and the real assets
 // through the fuzz checks, so the normal (and sanitizer) test runs keep them fixed.
 #include <gtest/gtest.h>

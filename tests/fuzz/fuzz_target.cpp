@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer entry point; the build compiles it once per check (VELMORA_FUZZ_CHECK names it).
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inputs that the fuzzers found breaking a loader, as readable cases.
 #include <gtest/gtest.h>
 

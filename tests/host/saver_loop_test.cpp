@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main loop shared by every platform, driven by a simulated clock and a scripted window.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Monitors to views, the setting's three choices, and the HUD's scale.
 #include <gtest/gtest.h>
 

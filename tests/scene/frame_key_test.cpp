@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame key: equal for scenes that draw the same picture, different after a change to any
 // field the renderer reads.
 #include <gtest/gtest.h>

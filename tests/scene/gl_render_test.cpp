@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pixel tests of the renderer: offscreen through EGL, probing a few meaningful pixels.
 #include <gtest/gtest.h>
 

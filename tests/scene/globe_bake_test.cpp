@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lit globe baked into one picture: day and night texels blended by the lit vertex colour.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test helper: where a glyph's ink lies in its box, for comparing a font with its dense version.
 #include <cmath>

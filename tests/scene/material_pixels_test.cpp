@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Material pictures as the renderer uploads them: decoding, gamma, row order and mipmap chains.
 #include <gtest/gtest.h>
 

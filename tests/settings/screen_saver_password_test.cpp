@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/screen_saver_password.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The flares' occlusion and fade, stepped on a simulated clock without a renderer.
 #include <gtest/gtest.h>
 

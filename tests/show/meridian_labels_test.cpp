@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "show/meridian_labels.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "show/show_cycle.h"
 
 #include <gtest/gtest.h>

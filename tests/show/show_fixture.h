@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A main form as the real start-up leaves it for the full-screen show, without files, fonts or a
 // window (so no stored fonts and the random star field), then a few overrides: the view's size,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Live soak: velmora3d in a window on the real clock for some minutes (under Xvfb), watched
 for growth of its resident memory and open file descriptors, and for the tour going on.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Long-run soak of the show without a window: start-up, then frame steps on a simulated clock
 // for many hours of show time, checking after every step what must stay true however long
 // the saver runs, and that memory does not grow.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A headless sway session for the Wayland tests: an unprivileged user of the test's own (sway
 refuses to run as root), its own runtime folder, and the tools (grim, wtype, swaymsg) run as
 that user."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Gives a headless compositor's seat a pointer device (it has none without input hardware, so
 // clients get no wl_pointer) and keeps it until stdin closes. Moves come from the compositor's
 // own cursor commands.

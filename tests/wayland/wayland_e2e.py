@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """End-to-end tests of velmora3d as a native Wayland client, on a headless sway started by the
 test (as an unprivileged user of its own), with grim, wtype and swaymsg driving it."""
 import json

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Test helper: a plain Windows window that stands for the display settings' preview pane and
  * for the settings page that opens a saver's dialog.
  *   velmora_win32_host_window.exe [WIDTH HEIGHT [X Y]]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks of the Windows platform layer, run under Wine by wine_saver_test.py:
 //   velmora_win32_checks.exe WORK_FOLDER ASSET_FOLDER OUT_FOLDER
 // WORK_FOLDER is a scratch folder, ASSET_FOLDER the project's assets/, OUT_FOLDER receives the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Two builds of one commit must give the same bytes: builds the Windows program and installer a
 # second time in a fresh folder beside build-win (ccache, when present, makes the compiling
 # cheap; linking, resources, debug split and installer run again) and compares byte for byte.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Windows program and its test helpers, then tests them under Wine on a private Xvfb
 # display with a fresh Wine prefix (removed afterwards). Screenshots stay in build-win/wine-shots/.
 set -euo pipefail

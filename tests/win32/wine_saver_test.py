@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Tests of Velmora3D.scr under Wine on a private Xvfb display, with a fresh Wine prefix.
 
 Environment: VELMORA_SCR (the program), VELMORA_WIN_CHECKS (velmora_win32_checks.exe),

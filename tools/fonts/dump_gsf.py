@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Print the metrics of a stored bitmap font (.gsf) and check its layout.
 
 usage: dump_gsf.py FILE.gsf [--png OUT.png] [--sample OUT.png TEXT]

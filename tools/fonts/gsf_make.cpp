@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Renders a TrueType/OpenType/WOFF face into a stored bitmap font (.gsf):
 // a 256x256 32-bit bottom-up BMP glyph atlas followed by the cell metrics,
 // 256 glyph rectangles and 256 character widths.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Day and night Earth maps (assets/maps/day.jpg, night.jpg) from the NASA
 # imagery in Debian's xplanet-images. Run from the repository root.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Star catalogue (assets/stars/starfield.st): Bright Star Catalogue positions
 # and magnitudes from Debian's xplanet, B-V from npm d3-celestial's Hipparcos
 # data. Run from the repository root.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The two stored HUD fonts (assets/fonts/font_time.gsf, font_detail.gsf) and
 # their versions for twice the pixel density (font_time_2x.gsf, font_detail_2x.gsf),
 # rendered by tools/fonts/gsf_make.cpp: Orbitron Regular (npm

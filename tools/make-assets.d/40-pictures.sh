@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Site pictures and icons, logo, preview still, dialog picture and program icon
 # (assets/pictures/, assets/icon/) from the SVG art in tools/art and the day map
 # made by 10-maps.sh; then the review sheet assets/preview/contact-sheet.png.

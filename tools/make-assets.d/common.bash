@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the steps in this folder (sourced, never run as a step: make-assets runs *.sh).
 
 # Installs the Debian packages among the arguments that are missing.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Marks the 21 tour sites on copies of the day and night maps, to check by
 eye that each dot sits on its place (longitude 0 at the left edge, east
 positive, north up).

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Builds the globe's day and night maps from the public-domain NASA imagery
 in Debian's xplanet-images.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The campaign pictures: logo, preview still, settings-dialog picture and program icon."""
 
 from __future__ import annotations

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Builds the show's pictures: 21 site pictures and icons, the logo, the preview still, the
 settings-dialog picture and the program icon.
 

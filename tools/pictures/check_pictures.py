@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Checks the built pictures against what the program's decoder and the platforms expect:
 baseline 3-component JPEGs of the right sizes without metadata, a five-image program icon, and
 the desktop PNG. Prints one line per fault and exits 1 if there is any."""

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Lays every built picture on one labelled PNG sheet for review; a missing or unreadable
 picture becomes a crossed placeholder box so the sheet can be made at any stage."""
 

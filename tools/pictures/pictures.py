@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Building blocks of the picture pipeline: site table, map crops, SVG rendering, JPEG and ICO output.
 
 Everything here is deterministic for a given set of inputs and package versions, so the make-assets

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Tests of the picture pipeline: map geometry, input checks, JPEG and ICO output, and a small
 end-to-end build. Run with: /usr/bin/python3 -m unittest discover -s tools/pictures"""
 

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Builds the sky's star catalogue (starfield.st) from the Bright Star
 Catalogue and Hipparcos colour indices.
 

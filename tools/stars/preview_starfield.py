@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Plots a star catalogue (starfield.st) as an equirectangular sky chart,
 with the colours and point sizes the sky dome uses, for a check by eye.
 

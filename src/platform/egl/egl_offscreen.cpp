@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/egl/egl_offscreen.h"
 
 #include <EGL/egl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/gtk/settings_dialog.h"
 
 #include <glib-unix.h>

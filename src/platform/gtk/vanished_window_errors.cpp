@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/gtk/vanished_window_errors.h"
 
 #include <array>

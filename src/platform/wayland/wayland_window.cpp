@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/wayland/wayland_window.h"
 
 #include <EGL/egl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built-in assets of the Windows program live in its resources: the two stored fonts and the
 // star catalogue as type "ZEPHA1", the pictures as RCDATA.
 #include <windows.h>

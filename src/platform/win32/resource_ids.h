@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Resource and control identifiers shared by velmora3d.rc and the code; plain macros because
 // the resource compiler reads this file too.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rasterizeSystemFont on Windows: GDI draws the glyphs into a DIB section.
 #include <windows.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // decodeJpeg on Windows: the Windows Imaging Component decodes from memory.
 #include <windows.h>
 #include <wincodec.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Velmora3D.scr: the screen saver's program entry on Windows.
 #include <windows.h>
 #include <commctrl.h>

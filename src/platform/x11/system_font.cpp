@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scene/system_font.h"
 
 #include <algorithm>

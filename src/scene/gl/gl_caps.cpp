@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scene/gl/gl_caps.h"
 
 #include <type_traits>

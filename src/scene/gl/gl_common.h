@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The GL headers and the few state helpers every drawing unit of the renderer shares. Private to
 // src/scene/gl.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scene/gl/gl_flares.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scene/gl/gl_globe.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scene/gl/gl_hud.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scene/gl/gl_material_textures.h"
 
 #include <algorithm>

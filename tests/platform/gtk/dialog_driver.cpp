@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shows the settings dialog on a given settings file, so tests can drive it without the program.
 //   velmora_dialog_driver [--url ADDRESS] [--picture FILE] INI_PATH
 // Exits 0 once the dialog has closed, 1 when it could not be shown, 2 on bad arguments.

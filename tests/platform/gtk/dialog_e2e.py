@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """End-to-end tests of the settings dialog on a real X server (run under Xvfb), driven with xdotool.
 
 The driver shows the dialog on a settings file of the test's own; keys go to it through XTEST.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small X client chores for the dialog tests, which run on an X server without a window manager.
 //   velmora_test_x_helper close WINDOW_ID   asks the window to close as a close box does
 //                                           (WM_DELETE_WINDOW)

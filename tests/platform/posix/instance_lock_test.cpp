@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/posix/instance_lock.h"
 
 #include <gtest/gtest.h>

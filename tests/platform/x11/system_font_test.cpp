@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system font rasterised with fontconfig and FreeType, and its version for high-DPI screens.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Writes sites/Acropolis.svg: the Parthenon's colonnades are placed by computation."""
 from pathlib import Path
 

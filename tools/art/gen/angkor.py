@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Writes sites/Angkor.svg: five lotus-bud towers over the galleries, reflected in the pond."""
 import math
 from pathlib import Path

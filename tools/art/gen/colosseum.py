@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Writes sites/Colosseum.svg: the arcades follow the ellipse, which is tedious by hand."""
 import math
 from pathlib import Path

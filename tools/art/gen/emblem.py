@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Writes emblem.svg (globe, seven-point star, laurel) and emblem_small.svg (no laurel, bolder
 lines) for sizes of 32 px and below, where fine lines would turn to mush."""
 import math

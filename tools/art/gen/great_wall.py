@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Writes sites/GreatWall.svg: the wall is swept along a ridge line, so its outline is computed."""
 from pathlib import Path
 

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Writes sites/Kremlin.svg: the Saviour Tower and wall, with the cathedral's onion domes."""
 from pathlib import Path
 

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Writes sites/TajMahal.svg: the mausoleum is symmetric, so parts are placed by computation."""
 from pathlib import Path
 
