@@ -11,7 +11,7 @@ import tempfile
 import time
 import unittest
 
-from saver_testlib import read_png_rgb, system_user
+from saver_testlib import adopt_orphans, descendants, end_descendants, program_under_test, read_png_rgb, run_tests, system_user
 
 SAVER = os.environ.get("VELMORA3D")
 SOURCE = os.environ.get("VELMORA_SOURCE_DIR")
@@ -93,7 +93,11 @@ class Manager(unittest.TestCase):
             os.chown(d, self.user.pw_uid, self.user.pw_gid)
         os.chmod(self.bin, 0o755)
         # A copy the user can run wherever the build folder lies; found by name, as the entries say.
-        shutil.copy(SAVER, os.path.join(self.bin, "velmora3d"))
+        real = os.path.join(self.tmp, "real")
+        os.makedirs(real, mode=0o755)
+        shutil.copy(SAVER, os.path.join(real, "velmora3d"))
+        if program_under_test(os.path.join(real, "velmora3d"), self.bin) == os.path.join(real, "velmora3d"):
+            shutil.move(os.path.join(real, "velmora3d"), self.bin)
         self.x = PrivateX(self.tmp, self.user)
         self.procs = []
         os.makedirs(SHOTS, exist_ok=True)
@@ -109,6 +113,11 @@ class Manager(unittest.TestCase):
                     p.wait()
         self.kill_savers()
         self.x.stop()
+        # The session bus's activated services (dconf, the accessibility bus) outlive the
+        # bus and would run on after the suite: they were adopted, and end here.
+        left = end_descendants()
+        if left:
+            print("ended what the session left running: %s" % "; ".join(left), file=sys.stderr)
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     def user_env(self, **extra):
@@ -138,10 +147,11 @@ class Manager(unittest.TestCase):
             return f.read()
 
     def savers(self):
-        """The user's velmora3d processes that still run: a dead one whose manager has not
-        reaped it yet counts as ended."""
+        """This test's velmora3d processes that still run: a dead one whose manager has not
+        reaped it yet counts as ended. Only those below this process count (it adopts the
+        orphans): other runs on the machine use the same user."""
         found = []
-        for pid in filter(str.isdigit, os.listdir("/proc")):
+        for pid in map(str, descendants()):
             try:
                 if os.stat("/proc/" + pid).st_uid != self.user.pw_uid:
                     continue
@@ -258,8 +268,10 @@ class MateScreenSaver(Manager):
         # PATH: this run sees the program there through a mount of its own.
         hacks = os.path.join(self.tmp, "hacks")
         os.makedirs(hacks)
+        # The package's own link, when the package is installed, gives way to the program under test.
         for name in os.listdir(HACK_DIR):
-            os.symlink(os.path.join(HACK_DIR, name), os.path.join(hacks, name))
+            if name != "velmora3d":
+                os.symlink(os.path.join(HACK_DIR, name), os.path.join(hacks, name))
         os.symlink(os.path.join(self.bin, "velmora3d"), os.path.join(hacks, "velmora3d"))
         saver = self.as_user(["dbus-run-session", "--", "sh", "-c", script], env)
         self.start_as_user(["unshare", "--mount", "--propagation", "private", "sh", "-c",
@@ -285,4 +297,5 @@ class MateScreenSaver(Manager):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    adopt_orphans()
+    run_tests()

@@ -8,6 +8,8 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 
+from saver_testlib import run_tests
+
 BUILD = os.environ.get("VELMORA_BUILD_DIR", os.getcwd())
 SOURCE = os.environ.get("VELMORA_SOURCE_DIR")
 SAVER = os.environ.get("VELMORA3D")
@@ -35,12 +37,15 @@ class Package(unittest.TestCase):
     def field(self, name):
         return run("dpkg-deb", "-f", self.deb, name).stdout.strip()
 
-    @unittest.skipIf(SANITIZED, "the sanitizer build is neither hardened nor meant for shipping")
-    def test_lintian_reports_no_errors_or_warnings(self):
-        p = run("lintian", "--fail-on", "error,warning", "--show-overrides", self.deb)
-        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
-        bad = [l for l in p.stdout.splitlines() if l.startswith(("E:", "W:"))]
-        self.assertEqual(bad, [], p.stdout)
+    # The sanitizer build is neither hardened nor meant for shipping: no lint of its package.
+    if not SANITIZED:
+        def test_lintian_reports_no_errors_or_warnings(self):
+            # lintian leaves a temporary file behind: in the test's own folder, which goes.
+            p = run("lintian", "--fail-on", "error,warning", "--show-overrides", self.deb,
+                    env=dict(os.environ, TMPDIR=self.tmp.name))
+            self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+            bad = [l for l in p.stdout.splitlines() if l.startswith(("E:", "W:"))]
+            self.assertEqual(bad, [], p.stdout)
 
     def test_control_fields(self):
         depends = [d.strip() for d in self.field("Depends").split(",")]
@@ -135,4 +140,4 @@ class Package(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    run_tests()

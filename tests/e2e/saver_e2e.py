@@ -9,9 +9,9 @@ import tempfile
 import time
 import unittest
 
-from saver_testlib import end_processes, private_env, read_png_rgb, stuck_report, wait_exit
+from saver_testlib import end_processes, private_env, program_under_test, read_png_rgb, run_tests, stuck_report, wait_exit
 
-SAVER = os.environ.get("VELMORA3D")
+SAVER = program_under_test(os.environ.get("VELMORA3D"))
 HOSTWIN = os.environ.get("VELMORA_HOSTWIN")
 
 
@@ -371,4 +371,4 @@ class Recording(Env):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    run_tests()

@@ -1,10 +1,66 @@
 # SPDX-License-Identifier: MIT
 """Helpers shared by the saver's end-to-end and fault tests."""
+import atexit
+import calendar
+import ctypes
 import os
 import pwd
+import shutil
+import signal
 import struct
 import subprocess
+import sys
+import tempfile
+import time
+import unittest
 import zlib
+
+FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+
+
+def faked_clock(env, when=None):
+    """env for a program whose wall clock starts at when ("YYYY-MM-DD HH:MM:SS" UTC), by default
+    at VELMORA_TEST_TIME when that is set (scripts/test runs the suite so at a night and a day
+    hour). Only the program's clock is faked, never the harness's (libfaketime breaks Python's
+    sleeps), and monotonic clocks stay real, so frame pacing and timeouts do not change."""
+    when = when or os.environ.get("VELMORA_TEST_TIME")
+    if not when:
+        return env
+    env = dict(env)
+    seconds = calendar.timegm(time.strptime(when, "%Y-%m-%d %H:%M:%S"))
+    env.update(LD_PRELOAD=":".join(filter(None, (FAKETIME_LIB, env.get("LD_PRELOAD")))),
+               FAKETIME="@%d" % seconds, FAKETIME_FMT="%s", FAKETIME_DONT_FAKE_MONOTONIC="1",
+               # The preloaded library comes before the sanitizer runtime.
+               ASAN_OPTIONS=":".join(filter(None, (env.get("ASAN_OPTIONS"), "verify_asan_link_order=0"))))
+    return env
+
+
+_wrappers = None
+
+
+def program_under_test(path, folder=None):
+    """path, or with VELMORA_TEST_TIME set a script named like it (in folder, or in a folder of
+    this run's) that runs it with the faked clock; exec keeps its process id and name."""
+    global _wrappers
+    fake = faked_clock({}, None)
+    if not path or not fake:
+        return path
+    if folder is None:
+        if _wrappers is None:
+            _wrappers = tempfile.mkdtemp(prefix="velmora-clock-")
+            os.chmod(_wrappers, 0o755)  # tests run the program as other users too
+            atexit.register(shutil.rmtree, _wrappers, True)
+        folder = os.path.join(_wrappers, str(len(os.listdir(_wrappers))))
+        os.mkdir(folder)
+        os.chmod(folder, 0o755)
+    wrapper = os.path.join(folder, os.path.basename(path))
+    sets = " ".join("%s=%s" % (k, v) for k, v in fake.items() if k not in ("LD_PRELOAD", "ASAN_OPTIONS"))
+    with open(wrapper, "w") as f:
+        f.write('#!/bin/sh\nLD_PRELOAD="%s${LD_PRELOAD:+:$LD_PRELOAD}" '
+                'ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" %s exec "%s" "$@"\n'
+                % (FAKETIME_LIB, sets, path))
+    os.chmod(wrapper, 0o755)
+    return wrapper
 
 
 def private_env(runtime_dir, root):
@@ -103,3 +159,88 @@ def read_png_rgb(path):
         rows.append(bytes(line))
         prev = line
     return width, height, rows
+
+
+def skips_fail():
+    """Whether a skipped test fails the run: in CI (the CI environment variable set), where a
+    skip hides a missing tool, display or privilege."""
+    return os.environ.get("CI", "") not in ("", "0", "false")
+
+
+def passed(result):
+    """Whether a unittest result passes, a skip counting as a failure in CI."""
+    if result.skipped and skips_fail():
+        for test, reason in result.skipped:
+            print("FAIL (not run, and CI allows no skip): %s: %s" % (test, reason), file=sys.stderr)
+        return False
+    return result.wasSuccessful()
+
+
+def run_tests():
+    """unittest.main, with passed()'s rule for skips."""
+    result = unittest.main(verbosity=2, exit=False).result
+    sys.exit(0 if passed(result) else 1)
+
+
+def adopt_orphans():
+    """Makes this process the reaper of its descendants' orphans, so that end_descendants finds
+    daemons a test's programs leave (a session bus's activated services outlive the bus)."""
+    PR_SET_CHILD_SUBREAPER = 36
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+
+
+def descendants(pid=None):
+    """Process ids below pid (this process by default), children first."""
+    parents = {}
+    for entry in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                stat = f.read()
+        except OSError:
+            continue
+        parents.setdefault(int(stat[stat.rindex(")") + 2:].split()[1]), []).append(int(entry))
+    found, queue = [], [pid or os.getpid()]
+    while queue:
+        for child in parents.get(queue.pop(0), []):
+            found.append(child)
+            queue.append(child)
+    return found
+
+
+def end_descendants(seconds=5):
+    """Ends whatever still runs below this process: SIGTERM, then SIGKILL after seconds; reaps the
+    adopted ones. Returns the command lines it found, for a report."""
+    found = []
+    for pid in descendants():
+        try:
+            with open("/proc/%d/cmdline" % pid, "rb") as f:
+                command = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+            if command:  # not a zombie
+                found.append(command)
+            os.kill(pid, signal.SIGTERM)
+        except OSError:
+            pass
+    end = time.monotonic() + seconds
+    while descendants() and time.monotonic() < end:
+        _reap()
+        time.sleep(0.05)
+    for pid in descendants():
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+    while descendants() and time.monotonic() < end + seconds:
+        _reap()
+        time.sleep(0.05)
+    _reap()
+    return found
+
+
+def _reap():
+    while True:
+        try:
+            pid, _ = os.waitpid(-1, os.WNOHANG)
+        except ChildProcessError:
+            return
+        if pid == 0:
+            return

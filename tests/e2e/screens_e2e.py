@@ -9,9 +9,9 @@ import tempfile
 import time
 import unittest
 
-from saver_testlib import end_processes, private_env, read_png_rgb, wait_exit
+from saver_testlib import end_processes, private_env, program_under_test, read_png_rgb, run_tests, wait_exit
 
-SAVER = os.environ.get("VELMORA3D")
+SAVER = program_under_test(os.environ.get("VELMORA3D"))
 HOSTWIN = os.environ.get("VELMORA_HOSTWIN")
 START = "2024-03-20T12:00:00Z"
 SHOTS = os.environ.get("VELMORA_TEST_SHOTS")  # keeps the live screenshots there
@@ -211,4 +211,4 @@ class Live(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    run_tests()

@@ -24,10 +24,11 @@ import unittest
 NO_DISPLAY = r"no X display|cannot open display"
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from saver_testlib import end_processes, private_env, read_png_rgb, system_user, wait_exit  # noqa: E402
+from saver_testlib import end_processes, private_env, program_under_test, read_png_rgb, run_tests, system_user, wait_exit  # noqa: E402
 
-SAVER = os.environ.get("VELMORA3D")
-SAVER_JUNK = os.environ.get("VELMORA3D_JUNK")
+SAVER_BINARY = os.environ.get("VELMORA3D")
+SAVER = program_under_test(SAVER_BINARY)
+SAVER_JUNK = program_under_test(os.environ.get("VELMORA3D_JUNK"))
 HOSTWIN = os.environ.get("VELMORA_HOSTWIN")
 STALL_SECONDS = float(os.environ.get("VELMORA_STALL_SECONDS", "3"))
 REG_KEY = "SOFTWARE\\velmora\\Zuruzod"
@@ -245,7 +246,7 @@ class BadRegistry(Env):
         self.assertIn('"Other"="keep me"', now)
         self.assertIn('"ScreenSaveUsePassword"=dword:00000000', now)
         stored = now.split('"INIFile"="')[1].split('"')[0]
-        self.assertEqual(stored, os.path.join(os.path.dirname(os.path.realpath(SAVER)), "Zuruzod.ini"))
+        self.assertEqual(stored, os.path.join(os.path.dirname(os.path.realpath(SAVER_BINARY)), "Zuruzod.ini"))
 
 
 class SettingsPaths(Env):
@@ -884,4 +885,4 @@ class SecondInstance(Env):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    run_tests()

@@ -59,8 +59,14 @@ TEST(MaterialPicture, IsDecodedBottomRowFirstWithItsGammaAndAWholeMipChain) {
 
 TEST(MaterialPicture, HalvingAveragesRowsFirstAndRoundsHalvesUp) {
     auto rgba = [](std::initializer_list<int> reds) {
-        std::vector<unsigned char> v;
-        for (int r : reds) v.insert(v.end(), {static_cast<unsigned char>(r), 0, 0, 255});
+        // Filled in place: GCC 12 at -O3 misjudges an insert of a brace list (-Wstringop-overflow).
+        std::vector<unsigned char> v(reds.size() * 4, 0);
+        std::size_t i = 0;
+        for (int r : reds) {
+            v[i] = static_cast<unsigned char>(r);
+            v[i + 3] = 255;
+            i += 4;
+        }
         return v;
     };
     struct Case {

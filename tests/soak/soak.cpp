@@ -272,13 +272,11 @@ private:
             if (n >= 1 && n <= 7) seen[n] = true;
         }
         require(st.NextLabelSlot >= 1 && st.NextLabelSlot <= 7, "NextLabelSlot within 1..7");
-        int shown = 0;
         for (const MeridianLabel& l : st.MeridianLabels) {
             const HudText& t = form_.scene.texts.at(static_cast<std::size_t>(l.LabelText));
             require(t.modulate.a >= 0 && t.modulate.a <= 1, "label alpha within 0..1");
             require(std::isfinite(t.position.x) && std::isfinite(t.position.y), "label position finite");
             require(l.SiteIndex >= 0 && l.SiteIndex < kSites, "label names a site");
-            shown += t.visible;
         }
         int markers = 0;
         for (const Marker& m : form_.scene.markers) markers += m.visible;

@@ -11,10 +11,11 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from saver_testlib import read_png_rgb, stuck_report, wait_exit  # noqa: E402
+from saver_testlib import program_under_test, read_png_rgb, run_tests, stuck_report, wait_exit  # noqa: E402
 from sway_session import SwaySession  # noqa: E402
 
-SAVER = os.environ.get("VELMORA3D")
+SAVER_BINARY = os.environ.get("VELMORA3D")
+SAVER = program_under_test(SAVER_BINARY)
 VIRTUAL_POINTER = os.environ.get("VELMORA_VIRTUAL_POINTER")
 HAVE_SWAY = all(shutil.which(t) for t in ("sway", "swaymsg", "grim", "wtype")) and os.geteuid() == 0
 
@@ -82,7 +83,7 @@ class Wayland(unittest.TestCase):
         cls.sway = SwaySession(1024, 768)
         cls.sway.start()
         cls.sway.swaymsg("create_output")  # HEADLESS-2, 800x600 to the right
-        cls.saver = cls.sway.install(SAVER)
+        cls.saver = program_under_test(cls.sway.install(SAVER_BINARY))
         cls.sway.hold_keyboard()
         cls.pointer = None
         if VIRTUAL_POINTER:
@@ -248,4 +249,4 @@ class NoWindowSystem(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    run_tests()

@@ -18,6 +18,9 @@ import threading
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from saver_testlib import faked_clock, passed  # noqa: E402
+
 SCR = os.environ.get("VELMORA_SCR")
 CHECKS = os.environ.get("VELMORA_WIN_CHECKS")
 HOST = os.environ.get("VELMORA_WIN_HOST")
@@ -141,9 +144,12 @@ def unix(name):
     return os.path.join(World.folder, name)
 
 
-def start(args, debug=None, stdin=None):
-    """Starts a program of C:\\velmora with Wine; its output goes to files."""
+def start(args, debug=None, stdin=None, clock=None):
+    """Starts a program of C:\\velmora with Wine; its output goes to files. The program's clock is
+    faked (clock, or VELMORA_TEST_TIME) through the wine command, never wineserver's: the server
+    runs already, started unfaked when the prefix was made or Wine restarted."""
     env = dict(World.env, WINEDEBUG=debug) if debug else World.env
+    env = faked_clock(env, clock)
     tag = "%s-%d" % (re.sub(r"\W", "", args[0]), len(World.procs))
     out = open(os.path.join(World.tmp, tag + ".out"), "w")
     err = open(os.path.join(World.tmp, tag + ".err"), "w")
@@ -155,8 +161,8 @@ def start(args, debug=None, stdin=None):
     return p
 
 
-def saver(*args, debug=None):
-    return start(("Velmora3D.scr",) + args, debug=debug)
+def saver(*args, debug=None, clock=None):
+    return start(("Velmora3D.scr",) + args, debug=debug, clock=clock)
 
 
 class HostWindow:
@@ -408,7 +414,9 @@ class RunMode(Saver):
         self.addCleanup(reg, "delete", r"HKCU\Software\Wine\X11 Driver", "/v", "UseXRandR", "/f")
         reg("add", r"HKCU\Software\Wine\X11 Driver", "/v", "UseXRandR", "/d", "N", "/f")
         restart_wine()
-        p = saver("/s", "--trace", win("monitors.jsonl"))
+        # The globes are found by their lit pixels, so the show starts at an hour when the
+        # tour's first site (North America) lies in daylight, whatever the hour of the run.
+        p = saver("/s", "--trace", win("monitors.jsonl"), clock="2027-01-01 18:40:00")
         self.assertTrue(wait_until(lambda: trace_lines("monitors.jsonl") >= 15, 60), "no frames")
         _, _, rgb = screenshot("two-monitors")
         key("a")
@@ -868,7 +876,7 @@ def main():
     World.timings["whole run"] = time.monotonic() - t0
     for name, value in World.timings.items():
         print("timing: %-32s %.2f%s" % (name, value, "" if "per second" in name else " s"), file=sys.stderr)
-    return 0 if result.wasSuccessful() else 1
+    return 0 if passed(result) else 1
 
 
 if __name__ == "__main__":

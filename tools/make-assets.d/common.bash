@@ -1,17 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Shared by the steps in this folder (sourced, never run as a step: make-assets runs *.sh).
 
-# Installs the Debian packages among the arguments that are missing.
-need_debs() {
-    local missing=() p
-    for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-    done
-    ((${#missing[@]} == 0)) && return 0
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get -o DPkg::Lock::Timeout=300 install -y --no-install-recommends "${missing[@]}" ||
-        { apt-get update && apt-get -o DPkg::Lock::Timeout=300 install -y --no-install-recommends "${missing[@]}"; }
-}
+# need_debs PACKAGE...: the project's one way to install missing Debian packages.
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/debs.bash"
 
 # Fetches a pinned npm package tarball into the cache (outside the repo),
 # checks its digest and unpacks it; prints the unpacked folder.

@@ -6,9 +6,13 @@ Set VELMORA_TEST_SHOTS to a folder to keep the screenshots taken.
 """
 import os
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "e2e"))
+from saver_testlib import run_tests  # noqa: E402
 
 DRIVER = os.environ.get("VELMORA_DIALOG_DRIVER")
 X_HELPER = os.environ.get("VELMORA_X_HELPER")
@@ -469,4 +473,4 @@ class NoDisplay(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    run_tests()

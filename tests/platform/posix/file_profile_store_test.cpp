@@ -16,7 +16,7 @@ namespace {
 
 using testing_posix::listFolder;
 using testing_posix::permissions;
-using testing_posix::permissionsApply;
+using testing_posix::withPermissionsBinding;
 using testing_posix::readFile;
 using testing_posix::TempFolder;
 using testing_posix::writeFile;
@@ -98,22 +98,23 @@ TEST(FileProfileStore, AllWritesOrNone) {
 }
 
 TEST(FileProfileStore, ReadOnlyFolderOrFileIsNotWritten) {
-    if (!permissionsApply()) GTEST_SKIP() << "permission bits do not bind the superuser";
     TempFolder tmp;
-    FileProfileStore store;
-    ::mkdir((tmp / "program").c_str(), 0755);
-    writeFile(tmp / "program/Zuruzod.ini", "[Main]\nShowSeconds=20\n");
-    ::chmod((tmp / "program").c_str(), 0555);
-    writeFile(tmp / "locked.ini", "[Main]\nShowSeconds=20\n");
-    ::chmod((tmp / "locked.ini").c_str(), 0444);
-    for (const std::string& path : {tmp / "program/Zuruzod.ini", tmp / "program/new.ini", tmp / "locked.ini"}) {
-        const auto before = readFile(path);
-        const SaveResult r = saveDialogModel(store, path, SettingsDialogModel{true, 2, 2});
-        EXPECT_FALSE(r.ok) << path;
-        EXPECT_EQ(r.error, "Unable to write to " + path);
-        EXPECT_EQ(readFile(path), before) << path;
-    }
-    EXPECT_EQ(listFolder(tmp / "program"), std::vector<std::string>{"Zuruzod.ini"});
+    withPermissionsBinding(tmp, [&] {
+        FileProfileStore store;
+        ::mkdir((tmp / "program").c_str(), 0755);
+        writeFile(tmp / "program/Zuruzod.ini", "[Main]\nShowSeconds=20\n");
+        ::chmod((tmp / "program").c_str(), 0555);
+        writeFile(tmp / "locked.ini", "[Main]\nShowSeconds=20\n");
+        ::chmod((tmp / "locked.ini").c_str(), 0444);
+        for (const std::string& path : {tmp / "program/Zuruzod.ini", tmp / "program/new.ini", tmp / "locked.ini"}) {
+            const auto before = readFile(path);
+            const SaveResult r = saveDialogModel(store, path, SettingsDialogModel{true, 2, 2});
+            EXPECT_FALSE(r.ok) << path;
+            EXPECT_EQ(r.error, "Unable to write to " + path);
+            EXPECT_EQ(readFile(path), before) << path;
+        }
+        EXPECT_EQ(listFolder(tmp / "program"), std::vector<std::string>{"Zuruzod.ini"});
+    });
 }
 
 // The superuser saving another user's file leaves it that user's, with its mode; the user

@@ -14,7 +14,7 @@ namespace {
 
 using testing_posix::listFolder;
 using testing_posix::permissions;
-using testing_posix::permissionsApply;
+using testing_posix::withPermissionsBinding;
 using testing_posix::readFile;
 using testing_posix::ScopedEnv;
 using testing_posix::TempFolder;
@@ -71,47 +71,47 @@ TEST(FileRegistry, ReadsHandWrittenFilesAndKeepsTheirValuesOnWrite) {
 
 TEST(FileRegistry, UnwritableRootsFailCleanly) {
     TempFolder tmp;
-    writeFile(tmp / "plain-file", "not a folder");
-    ::mkdir((tmp / "a-folder").c_str(), 0755);
-    writeFile(tmp / "unreadable", "[K]\n\"v\"=\"keep\"\n");
-    ::chmod((tmp / "unreadable").c_str(), 0);
-    struct Case {
-        const char* name;
-        std::string path;
-        bool needsPermissions;
-    };
-    const Case cases[] = {
-        {"no file configured", "", false},
-        {"folder under a regular file", tmp / "plain-file/velmora/registry", false},
-        {"the path is a folder", tmp / "a-folder", false},
-        {"existing file unreadable", tmp / "unreadable", true},
-    };
-    for (const Case& c : cases) {
-        if (c.needsPermissions && !permissionsApply()) continue;  // the superuser reads anything
-        FileRegistry reg({c.path, ""});
-        EXPECT_FALSE(reg.writeString(kLm, kKey, "INIFile", "/x")) << c.name;
-        EXPECT_FALSE(reg.writeString(kCu, kKey, "INIFile", "/x")) << c.name;
-        EXPECT_FALSE(reg.keyExists(kLm, kKey)) << c.name;
-    }
-    ::chmod((tmp / "unreadable").c_str(), 0600);
-    EXPECT_EQ(readFile(tmp / "unreadable"), "[K]\n\"v\"=\"keep\"\n");
-    EXPECT_EQ(readFile(tmp / "plain-file"), "not a folder");
+    withPermissionsBinding(tmp, [&] {
+        writeFile(tmp / "plain-file", "not a folder");
+        ::mkdir((tmp / "a-folder").c_str(), 0755);
+        writeFile(tmp / "unreadable", "[K]\n\"v\"=\"keep\"\n");
+        ::chmod((tmp / "unreadable").c_str(), 0);
+        const struct {
+            const char* name;
+            std::string path;
+        } cases[] = {
+            {"no file configured", ""},
+            {"folder under a regular file", tmp / "plain-file/velmora/registry"},
+            {"the path is a folder", tmp / "a-folder"},
+            {"existing file unreadable", tmp / "unreadable"},
+        };
+        for (const auto& c : cases) {
+            FileRegistry reg({c.path, ""});
+            EXPECT_FALSE(reg.writeString(kLm, kKey, "INIFile", "/x")) << c.name;
+            EXPECT_FALSE(reg.writeString(kCu, kKey, "INIFile", "/x")) << c.name;
+            EXPECT_FALSE(reg.keyExists(kLm, kKey)) << c.name;
+        }
+        ::chmod((tmp / "unreadable").c_str(), 0600);
+        EXPECT_EQ(readFile(tmp / "unreadable"), "[K]\n\"v\"=\"keep\"\n");
+        EXPECT_EQ(readFile(tmp / "plain-file"), "not a folder");
+    });
 }
 
 TEST(FileRegistry, ReadOnlyFolderOrFileIsNotWritten) {
-    if (!permissionsApply()) GTEST_SKIP() << "permission bits do not bind the superuser";
     TempFolder tmp;
-    ::mkdir((tmp / "etc").c_str(), 0755);
-    writeFile(tmp / "etc/registry", "[K]\n\"v\"=\"machine\"\n");
-    ::chmod((tmp / "etc").c_str(), 0555);
-    writeFile(tmp / "ro-file", "[K]\n\"v\"=\"user\"\n");
-    ::chmod((tmp / "ro-file").c_str(), 0444);
-    FileRegistry reg({tmp / "etc/registry", tmp / "ro-file"});
-    EXPECT_FALSE(reg.writeString(kLm, "K", "v", "changed"));
-    EXPECT_FALSE(reg.writeString(kCu, "K", "v", "changed"));
-    EXPECT_EQ(reg.readString(kLm, "K", "v"), "machine");
-    EXPECT_EQ(reg.readString(kCu, "K", "v"), "user");
-    EXPECT_EQ(listFolder(tmp / "etc"), std::vector<std::string>{"registry"});
+    withPermissionsBinding(tmp, [&] {
+        ::mkdir((tmp / "etc").c_str(), 0755);
+        writeFile(tmp / "etc/registry", "[K]\n\"v\"=\"machine\"\n");
+        ::chmod((tmp / "etc").c_str(), 0555);
+        writeFile(tmp / "ro-file", "[K]\n\"v\"=\"user\"\n");
+        ::chmod((tmp / "ro-file").c_str(), 0444);
+        FileRegistry reg({tmp / "etc/registry", tmp / "ro-file"});
+        EXPECT_FALSE(reg.writeString(kLm, "K", "v", "changed"));
+        EXPECT_FALSE(reg.writeString(kCu, "K", "v", "changed"));
+        EXPECT_EQ(reg.readString(kLm, "K", "v"), "machine");
+        EXPECT_EQ(reg.readString(kCu, "K", "v"), "user");
+        EXPECT_EQ(listFolder(tmp / "etc"), std::vector<std::string>{"registry"});
+    });
 }
 
 TEST(FileRegistry, AWriteThroughALinkUpdatesItsTarget) {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,7 +41,9 @@ void writeFile(const std::string& path, const std::string& text);
 // Names in a folder, "." and ".." left out, sorted.
 std::vector<std::string> listFolder(const std::string& path);
 unsigned permissions(const std::string& path);
-// Whether permission bits bind this process; they do not for the superuser.
-bool permissionsApply();
+// Runs body where permission bits bind: here for a user, and for the superuser (whom they do
+// not bind) in a child process as the unprivileged user nobody, given the folder. Failures in the
+// child are printed there and fail the calling test.
+void withPermissionsBinding(const TempFolder& folder, const std::function<void()>& body);
 
 }  // namespace velmora::testing_posix
