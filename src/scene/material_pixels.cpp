@@ -13,6 +13,53 @@ namespace {
 
 bool isPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
 
+int nextPowerOfTwo(int v) {
+    int p = 1;
+    while (p < v) p *= 2;
+    return p;
+}
+
+int chainLength(int w, int h) {
+    int count = 1;
+    for (; w > 1 || h > 1; w = std::max(1, w / 2), h = std::max(1, h / 2)) ++count;
+    return count;
+}
+
+// Bilinear at texel centres with clamped edges, as the texture would be sampled stretched.
+std::vector<unsigned char> resampleRgba(const std::vector<unsigned char>& src, int w, int h, int nw, int nh) {
+    std::vector<unsigned char> dst(static_cast<std::size_t>(nw) * nh * 4);
+    struct Tap {
+        int i0, i1;
+        float f;
+    };
+    auto taps = [](int from, int to) {
+        std::vector<Tap> t(static_cast<std::size_t>(to));
+        for (int i = 0; i < to; ++i) {
+            const float s = std::clamp((static_cast<float>(i) + 0.5f) * from / to - 0.5f, 0.0f,
+                                       static_cast<float>(from - 1));
+            const int i0 = static_cast<int>(s);
+            t[static_cast<std::size_t>(i)] = {i0, std::min(i0 + 1, from - 1), s - static_cast<float>(i0)};
+        }
+        return t;
+    };
+    const std::vector<Tap> xs = taps(w, nw), ys = taps(h, nh);
+    for (int y = 0; y < nh; ++y) {
+        const Tap& ty = ys[static_cast<std::size_t>(y)];
+        const unsigned char* r0 = &src[static_cast<std::size_t>(ty.i0) * w * 4];
+        const unsigned char* r1 = &src[static_cast<std::size_t>(ty.i1) * w * 4];
+        unsigned char* out = &dst[static_cast<std::size_t>(y) * nw * 4];
+        for (int x = 0; x < nw; ++x) {
+            const Tap& tx = xs[static_cast<std::size_t>(x)];
+            for (int c = 0; c < 4; ++c) {
+                const float top = r0[tx.i0 * 4 + c] + (r0[tx.i1 * 4 + c] - r0[tx.i0 * 4 + c]) * tx.f;
+                const float bottom = r1[tx.i0 * 4 + c] + (r1[tx.i1 * 4 + c] - r1[tx.i0 * 4 + c]) * tx.f;
+                out[x * 4 + c] = static_cast<unsigned char>(top + (bottom - top) * ty.f + 0.5f);
+            }
+        }
+    }
+    return dst;
+}
+
 }  // namespace
 
 // Rounded as Mesa's software rasteriser rounds its own generated levels, so both chains are equal.
@@ -53,6 +100,33 @@ void appendMipmapChain(std::vector<std::vector<unsigned char>>& levels, int w, i
         w = std::max(1, w / 2);
         h = std::max(1, h / 2);
     }
+}
+
+void makePowerOfTwoWithChain(TexturePixels& p) {
+    if (p.levels.empty() || p.width <= 0 || p.height <= 0 ||
+        p.levels[0].size() < static_cast<std::size_t>(p.width) * p.height * 4)
+        return;
+    if (!isPowerOfTwo(p.width) || !isPowerOfTwo(p.height)) {
+        const int nw = nextPowerOfTwo(p.width), nh = nextPowerOfTwo(p.height);
+        p.levels[0] = resampleRgba(p.levels[0], p.width, p.height, nw, nh);
+        p.width = nw;
+        p.height = nh;
+        p.levels.resize(1);
+    }
+    if (static_cast<int>(p.levels.size()) != chainLength(p.width, p.height)) {
+        p.levels.resize(1);
+        appendMipmapChain(p.levels, p.width, p.height);
+    }
+}
+
+std::size_t firstLevelWithin(int w, int h, std::size_t count, int maxSide) {
+    std::size_t first = 0;
+    while (maxSide > 0 && (w > maxSide || h > maxSide) && first + 1 < count) {
+        ++first;
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+    }
+    return first;
 }
 
 void refreshMipmapChain(std::vector<std::vector<unsigned char>>& levels, int w, int h) {
@@ -99,7 +173,7 @@ std::optional<TexturePixels> decodeMaterialPicture(const AssetSource& assets, Ma
     out.levels.push_back(std::move(rgba));
     // Our own chain spares start-up the driver's mipmap pipeline, which costs far more than
     // the filtering itself.
-    if (chain == MipChain::Make) appendMipmapChain(out.levels, out.width, out.height);
+    if (chain == MipChain::Make) makePowerOfTwoWithChain(out);
     return out;
 }
 

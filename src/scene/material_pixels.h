@@ -14,8 +14,8 @@ namespace velmora {
 using AssetSource = std::function<std::span<const std::byte>(std::string_view)>;
 
 // A material's picture as the renderer uploads it: RGBA rows bottom row first, the material's
-// image gamma applied, and the whole mipmap chain when both sides are powers of two (otherwise
-// level 0 alone, and the driver builds the rest).
+// image gamma applied, and the whole mipmap chain. A picture whose sides are not powers of two
+// is resampled up to the next ones, since OpenGL 1.1 takes no other size and builds no chain.
 struct TexturePixels {
     int width = 0, height = 0;
     std::vector<std::vector<unsigned char>> levels;  // level 0 first
@@ -40,6 +40,16 @@ void halveImageInto(const std::vector<unsigned char>& src, int w, int h, std::ve
 // Appends levels halved from the last one down to 1 x 1 when both sides of level 0 (w x h) are
 // powers of two; leaves a picture of any other size with level 0 alone.
 void appendMipmapChain(std::vector<std::vector<unsigned char>>& levels, int w, int h);
+// Gives a picture the shape every OpenGL from 1.1 on takes: level 0 resampled (bilinearly, at
+// texel centres) up to the next powers of two where a side is not one, and the whole chain
+// below it. A picture already in that shape is left as it is.
+void makePowerOfTwoWithChain(TexturePixels& p);
+
+// The first of a chain's levels (level 0 of w x h, count levels) whose sides are both within
+// maxSide, the driver's largest texture; the last level when none is, 0 when maxSide is unknown
+// (0 or less).
+std::size_t firstLevelWithin(int w, int h, std::size_t count, int maxSide);
+
 // Rebuilds the levels after level 0 in the buffers already there: the same chain
 // appendMipmapChain makes, without allocating when the levels were made before.
 void refreshMipmapChain(std::vector<std::vector<unsigned char>>& levels, int w, int h);

@@ -133,6 +133,44 @@ class PreviewMode(Env):
         host.stdin.flush()
         self.assertEqual(wait_exit(p, 5), 0, "the preview must end when its window goes away")
 
+    def test_pane_shows_the_still_on_opengl_1_1(self):
+        # The display driver of a machine without a graphics driver: OpenGL 1.1, textures only
+        # with sides that are powers of two. Mesa then refuses any other size, as that one does.
+        host = subprocess.Popen([HOSTWIN, "152", "112"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.procs.append(host)
+        wid = int(host.stdout.readline())
+        self.env.update(MESA_GL_VERSION_OVERRIDE="1.1", MESA_EXTENSION_OVERRIDE="-GL_ARB_texture_non_power_of_two",
+                        MESA_DEBUG="1")
+        p = self.start("/p", str(wid))
+        still = os.path.join(os.path.dirname(__file__), "..", "..", "assets", "pictures", "preview.jpg")
+        ref = subprocess.run(["convert", still, "-resize", "152x112!", "-depth", "8", "rgb:-"], capture_output=True,
+                             check=True, timeout=30).stdout
+        shot = os.path.join(self.tmp.name, "pane.png")
+
+        def difference():
+            # Mapped again, the pane is exposed and drawn whatever the saver's redraw policy.
+            sh("xdotool", "windowunmap", "--sync", str(wid))
+            sh("xdotool", "windowmap", "--sync", str(wid))
+            time.sleep(0.5)
+            sh("import", "-window", "root", shot, timeout=20)
+            got = subprocess.run(["convert", shot, "-crop", "152x112+10+10", "+repage", "-depth", "8", "rgb:-"],
+                                 capture_output=True, check=True, timeout=30).stdout
+            return sum(abs(a - b) for a, b in zip(got, ref)) / len(ref), got
+
+        end, diff = time.time() + 15, None
+        while time.time() < end and (diff is None or diff[0] >= 12):
+            diff = difference()
+        mean, got = diff
+        self.assertLess(mean, 12, "the pane shows the preview still (mean difference %.1f)" % mean)
+        # Not one flat colour: the picture's dark sky and bright land are both there.
+        self.assertGreater(max(got) - min(got), 150)
+        self.assertIsNone(p.poll())
+        host.stdin.write("quit\n")
+        host.stdin.flush()
+        self.assertEqual(wait_exit(p, 5), 0)
+        err = p.stderr.read().decode(errors="replace")
+        self.assertNotIn("GL_INVALID", err, "every upload within OpenGL 1.1's limits")
+
     def test_bad_handle_ends_quietly(self):
         p = self.start("/p", "12345")
         self.assertEqual(wait_exit(p, 5), 0)

@@ -552,6 +552,27 @@ TEST(GlCapsReading, ExtensionsCountUnlessHiddenAndSoftwareRasterisersFilterWitho
     }
 }
 
+TEST(GlCapsReading, VersionStringsAreComparedByNumberNotByCharacter) {
+    struct Case {
+        const char* version;
+        int major, minor;
+        bool atLeast;
+    };
+    const Case cases[] = {
+        {"1.1.0", 1, 2, false}, {"1.1.0", 1, 1, true}, {"1.2", 1, 2, true},
+        {"1.5.0 - Build 8.15.10", 1, 5, true}, {"4.5 (Compatibility Profile) Mesa 22.3.6", 1, 5, true},
+        {"1.10", 1, 5, true},  // a character compare would put it below 1.5
+        {"10.0", 4, 5, true}, {"", 1, 1, false}, {"Mesa", 1, 1, false}, {"2", 1, 1, false}, {"3.x", 1, 1, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(glVersionAtLeast(c.version, c.major, c.minor), c.atLeast)
+            << '"' << c.version << "\" >= " << c.major << '.' << c.minor;
+    // Clamping to the edge is an extension before 1.2.
+    EXPECT_FALSE(parseGlCaps("GL_ARB_multitexture", "").edgeClamp);
+    EXPECT_TRUE(parseGlCaps("GL_EXT_texture_edge_clamp", "").edgeClamp);
+    EXPECT_TRUE(parseGlCaps("GL_SGIS_texture_edge_clamp", "").edgeClamp);
+}
+
 TEST_F(GlRender, AnAdoptedPictureIsDrawnInsteadOfTheDecodedOne) {
     // Without the combiner the globe is the day map times the light: easy to read its colour.
     GlRenderer r(embeddedAsset, &EglOffscreen::glProc, "GL_ARB_texture_env_combine");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "core/embedded_assets.h"
@@ -107,6 +108,110 @@ TEST(MaterialPicture, ChainsRunToOneTexelOnlyForPowerOfTwoSides) {
         EXPECT_EQ(levels.size(), c.levels) << c.w << "x" << c.h;
         EXPECT_EQ(levels.back().size(), c.levels > 1 ? 4u : static_cast<std::size_t>(c.w) * c.h * 4);
     }
+}
+
+TEST(MaterialPicture, AnyShapeIsUploadedAsPowerOfTwoSidesWithItsOwnChain) {
+    // The preview still is 170 x 129, which OpenGL 1.1 refuses: it goes up as 256 x 256 with
+    // all nine levels, and stretched over a pane it is the same picture.
+    auto raw = decodeJpeg(embeddedAsset("PreviewPic"));
+    auto still = decodeMaterialPicture(embeddedAsset, {MaterialLibraryId::Main, 3});
+    ASSERT_TRUE(raw && still);
+    ASSERT_EQ(raw->width, 170);
+    ASSERT_EQ(raw->height, 129);
+    EXPECT_EQ(still->width, 256);
+    EXPECT_EQ(still->height, 256);
+    ASSERT_EQ(still->levels.size(), 9u);
+    EXPECT_EQ(still->levels.back().size(), 4u);
+    // Each cell of a 4 x 4 grid keeps its mean colour (the source's top row is the upload's
+    // last): the picture is the same, not a flat light rectangle.
+    auto cellMean = [](const unsigned char* px, int stride, int w, int h, int cx, int cy, int c, bool flip) {
+        double sum = 0;
+        int n = 0;
+        for (int y = cy * h / 4; y < (cy + 1) * h / 4; ++y)
+            for (int x = cx * w / 4; x < (cx + 1) * w / 4; ++x, ++n)
+                sum += px[(static_cast<std::size_t>(flip ? h - 1 - y : y) * w + x) * stride + c];
+        return sum / n;
+    };
+    double worst = 0, spread = 0;
+    for (int cy = 0; cy < 4; ++cy)
+        for (int cx = 0; cx < 4; ++cx)
+            for (int c = 0; c < 3; ++c) {
+                const double want = cellMean(raw->pixels.data(), 3, raw->width, raw->height, cx, cy, c, false);
+                const double got = cellMean(still->levels[0].data(), 4, 256, 256, cx, cy, c, true);
+                worst = std::max(worst, std::abs(want - got));
+                spread = std::max(spread, want - cellMean(raw->pixels.data(), 3, raw->width, raw->height, 0, 0, c, false));
+            }
+    EXPECT_LT(worst, 3) << "each part of the still where it was";
+    EXPECT_GT(spread, 30) << "the fixture has a picture to lose";
+    // Its lowest level is the picture's mean colour.
+    double mean[3] = {};
+    for (std::size_t i = 0; i < raw->pixels.size(); i += 3)
+        for (int c = 0; c < 3; ++c) mean[c] += raw->pixels[i + c];
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(still->levels.back()[static_cast<std::size_t>(c)], mean[c] / (raw->width * raw->height), 6) << c;
+
+    struct Case {
+        const char* what;
+        int w, h;
+        std::vector<unsigned char> reds;  // level 0, one texel each
+        std::size_t extraLevels;          // levels already there below level 0
+        int nw, nh;
+        std::vector<unsigned char> wantReds;
+        std::size_t levels;
+    };
+    const Case cases[] = {
+        // The centres of 4 texels over 3 fall at -0.125 (clamped to 0), 0.625, 1.375 and 2.125
+        // (clamped to 2) source texels.
+        {"3x1 up to 4x1", 3, 1, {0, 80, 160}, 0, 4, 1, {0, 50, 110, 160}, 3},
+        {"1x3 up to 1x4", 1, 3, {0, 80, 160}, 0, 1, 4, {0, 50, 110, 160}, 3},
+        {"already 4x1, chain added", 4, 1, {0, 50, 110, 160}, 0, 4, 1, {0, 50, 110, 160}, 3},
+        {"a stale chain is made again", 2, 1, {10, 20}, 5, 2, 1, {10, 20}, 2},
+        {"1x1 stays", 1, 1, {9}, 0, 1, 1, {9}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TexturePixels p;
+        p.width = c.w, p.height = c.h;
+        p.levels.emplace_back();
+        for (unsigned char r : c.reds) p.levels[0].insert(p.levels[0].end(), {r, 0, 0, 255});
+        for (std::size_t i = 0; i < c.extraLevels; ++i) p.levels.emplace_back(4, 0);
+        makePowerOfTwoWithChain(p);
+        EXPECT_EQ(p.width, c.nw);
+        EXPECT_EQ(p.height, c.nh);
+        ASSERT_EQ(p.levels.size(), c.levels);
+        std::vector<unsigned char> reds;
+        for (std::size_t i = 0; i < p.levels[0].size(); i += 4) reds.push_back(p.levels[0][i]);
+        EXPECT_EQ(reds, c.wantReds);
+        EXPECT_EQ(p.levels.back().size(), 4u) << "down to one texel";
+    }
+    // Fewer bytes than the sides promise, or no picture: left alone, nothing read past the end.
+    TexturePixels shortOne;
+    shortOne.width = shortOne.height = 3;
+    shortOne.levels = {std::vector<unsigned char>(8, 1)};
+    makePowerOfTwoWithChain(shortOne);
+    EXPECT_EQ(shortOne.width, 3);
+    EXPECT_EQ(shortOne.levels.size(), 1u);
+    TexturePixels none;
+    makePowerOfTwoWithChain(none);
+    EXPECT_TRUE(none.levels.empty());
+}
+
+TEST(MaterialPicture, UploadStartsAtTheFirstLevelTheDriverTakes) {
+    struct Case {
+        int w, h;
+        std::size_t count;
+        int maxSide;
+        std::size_t first;
+    };
+    const Case cases[] = {
+        {1024, 512, 11, 1024, 0},  // OpenGL 1.1's generic limit: the maps fit
+        {2048, 1024, 12, 1024, 1}, {4096, 256, 13, 1024, 2}, {256, 4096, 13, 1024, 2},
+        {2048, 1024, 12, 0, 0},    // limit unknown
+        {2048, 1024, 1, 1024, 0},  // no smaller level to fall back on
+        {64, 64, 7, 1, 6},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(firstLevelWithin(c.w, c.h, c.count, c.maxSide), c.first) << c.w << "x" << c.h << " within " << c.maxSide;
 }
 
 }  // namespace velmora

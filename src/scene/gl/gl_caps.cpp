@@ -32,7 +32,24 @@ GlCaps parseGlCaps(std::string_view extensions, std::string_view hidden, std::st
                           renderer.find("softpipe") != std::string_view::npos ||
                           renderer.find("Software Rasterizer") != std::string_view::npos;
     c.anisotropic = has("GL_EXT_texture_filter_anisotropic") && !software;
+    c.edgeClamp = has("GL_EXT_texture_edge_clamp") || has("GL_SGIS_texture_edge_clamp");
     return c;
+}
+
+bool glVersionAtLeast(std::string_view version, int major, int minor) {
+    auto number = [&](std::size_t& pos) {
+        int v = -1;
+        for (; pos < version.size() && version[pos] >= '0' && version[pos] <= '9'; ++pos)
+            v = (v < 0 ? 0 : v * 10) + (version[pos] - '0');
+        return v;
+    };
+    std::size_t pos = 0;
+    const int ma = number(pos);
+    if (ma < 0 || pos >= version.size() || version[pos] != '.') return false;
+    ++pos;
+    const int mi = number(pos);
+    if (mi < 0) return false;
+    return ma > major || (ma == major && mi >= minor);
 }
 
 void GlEntryPoints::bindUnit(int unit) const {
@@ -46,6 +63,12 @@ GlDriver loadGlDriver(GlProcLoader loader, std::string_view hiddenExtensions) {
     const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     caps = parseGlCaps(ext ? ext : "", hiddenExtensions, renderer ? renderer : "");
+    const char* versionText = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const std::string_view version = versionText ? versionText : "";
+    caps.edgeClamp = caps.edgeClamp || glVersionAtLeast(version, 1, 2);
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    caps.maxTextureSize = maxSize;
     auto fetch = [&](auto& pointer, const char* name) {
         pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(loader(name));
     };
@@ -63,9 +86,8 @@ GlDriver loadGlDriver(GlProcLoader loader, std::string_view hiddenExtensions) {
         fetch(fn.bindBuffer, "glBindBuffer");
         fetch(fn.bufferData, "glBufferData");
         fetch(fn.deleteBuffers, "glDeleteBuffers");
-        const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
         // Buffer objects are core from 1.5; older drivers keep the stars in client arrays.
-        bool core15 = version && (version[0] > '1' || (version[0] == '1' && version[2] >= '5'));
+        const bool core15 = glVersionAtLeast(version, 1, 5);
         if (!core15 || !fn.genBuffers || !fn.bindBuffer || !fn.bufferData || !fn.deleteBuffers)
             fn.genBuffers = nullptr, fn.bindBuffer = nullptr, fn.bufferData = nullptr, fn.deleteBuffers = nullptr;
     }

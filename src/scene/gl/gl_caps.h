@@ -15,10 +15,17 @@ struct GlCaps {
     bool textureEnvCombine = false;
     bool anisotropic = false;
     float maxAnisotropy = 1;
+    // The largest texture side the driver takes (OpenGL 1.1's generic one: 1024); 0 unknown.
+    int maxTextureSize = 0;
+    // GL_CLAMP_TO_EDGE: core from 1.2, an extension before; OpenGL 1.1 knows only GL_CLAMP.
+    bool edgeClamp = true;
     bool combinerUsable() const { return multitexture && textureEnvCombine; }
 };
 
 GlCaps parseGlCaps(std::string_view extensions, std::string_view hidden, std::string_view renderer = {});
+// Whether a GL_VERSION string ("1.1.0", "4.5 (Compatibility Profile) Mesa ...") names at least
+// major.minor; false for text that names no version.
+bool glVersionAtLeast(std::string_view version, int major, int minor);
 
 // The entry points past OpenGL 1.1, fetched through the context's loader; null where the driver
 // lacks them (buffer objects all or none). The types are GL's, spelled without its header.

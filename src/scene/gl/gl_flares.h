@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/random.h"
+#include "scene/gl/gl_caps.h"
 #include "scene/scene_model.h"
 
 namespace velmora::gl {
@@ -12,6 +13,7 @@ namespace velmora::gl {
 // by the matrix; the sun's rays come from a picture drawn once into a texture.
 class Flares {
 public:
+    explicit Flares(const GlCaps& caps) : caps_(caps) {}
     // Builds the sun's ray picture the first time (see GlRenderer::prepareSunFlare).
     void prepareSunPicture(const Scene& s, bool firstFrame);
     // Draws the flare at its projected place with the radius the show's step gave it.
@@ -30,6 +32,7 @@ private:
     unsigned streakPatternList(int count);
     unsigned rayQuad();
 
+    const GlCaps& caps_;
     unsigned streakList_ = 0;
     int streakListCount_ = -1;
     std::array<RayPattern, 2> rayPatterns_{};

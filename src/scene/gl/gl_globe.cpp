@@ -80,21 +80,24 @@ void Globe::upload() {
     const bool chain = lit_.levels.size() > 1;
     if (fresh) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        // A picture without its own chain has the driver build it.
-        glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, chain ? GL_FALSE : GL_TRUE);
+        // Without its own chain (a map whose sides are not powers of two) the picture is drawn
+        // unfiltered by level: OpenGL 1.1 cannot build one.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, chain ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
         if (caps_.anisotropic)
             glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
                             std::min(caps_.maxAnisotropy, materialLibrary(MaterialLibraryId::Main)[0].anisotropic ? 2.0f : 1.0f));
     }
-    int w = lit_.width, h = lit_.height;
-    for (std::size_t level = 0; level < lit_.levels.size(); ++level) {
+    // Levels larger than the driver takes are left out: the chain starts where it fits.
+    const std::size_t first = firstLevelWithin(lit_.width, lit_.height, lit_.levels.size(), caps_.maxTextureSize);
+    int w = std::max(1, lit_.width >> first), h = std::max(1, lit_.height >> first);
+    for (std::size_t level = first; level < lit_.levels.size(); ++level) {
+        const auto target = static_cast<GLint>(level - first);
         // The size never changes after the first bake: later bakes refill the same storage.
         if (fresh)
-            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+            glTexImage2D(GL_TEXTURE_2D, target, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                          lit_.levels[level].data());
         else
-            glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE,
+            glTexSubImage2D(GL_TEXTURE_2D, target, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE,
                             lit_.levels[level].data());
         w = std::max(1, w / 2);
         h = std::max(1, h / 2);

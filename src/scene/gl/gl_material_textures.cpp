@@ -49,21 +49,23 @@ unsigned MaterialTextures::texture(MaterialRef ref, bool dense) {
         pixels = decodeMaterialPicture(assets_, ref, dense);
     }
     if (!pixels || pixels->levels.empty()) return dense ? texture(ref, false) : 0;
+    // An adopted picture may come without its chain.
+    makePowerOfTwoWithChain(*pixels);
+    // Levels larger than the driver takes are left out: the chain starts where it fits.
+    const std::size_t first = firstLevelWithin(pixels->width, pixels->height, pixels->levels.size(),
+                                               caps_.maxTextureSize);
+    int w = std::max(1, pixels->width >> first), h = std::max(1, pixels->height >> first);
     glGenTextures(1, &t.id);
     glBindTexture(GL_TEXTURE_2D, t.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    const bool chain = pixels->levels.size() > 1;
-    // A picture without its own chain has the driver build it.
-    glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, chain ? GL_FALSE : GL_TRUE);
     if (caps_.anisotropic)
         glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
                         std::min(caps_.maxAnisotropy, m.anisotropic ? 2.0f : 1.0f));
-    int w = pixels->width, h = pixels->height;
-    for (std::size_t level = 0; level < pixels->levels.size(); ++level) {
-        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     pixels->levels[level].data());
+    for (std::size_t level = first; level < pixels->levels.size(); ++level) {
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level - first), GL_RGBA8, w, h, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, pixels->levels[level].data());
         w = std::max(1, w / 2);
         h = std::max(1, h / 2);
     }

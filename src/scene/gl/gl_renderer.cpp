@@ -29,6 +29,7 @@ struct GlRenderer::Impl {
           textures(std::move(assets), driver.caps),
           stars(driver.fn),
           globe(driver.caps, textures),
+          flares(driver.caps),
           hud(textures) {}
 
     ~Impl() {
