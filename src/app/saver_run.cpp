@@ -258,6 +258,7 @@ int runLive(const AppOptions& o, SaverSystem& sys, const std::string& campaignUr
     if (!hosted) {
         loop.events.keyWithCharacter = [&] { host.HookedKeyPress(); };
         loop.events.mouseMoved = [&] { host.HookedMouseMove(); };
+        loop.events.deactivated = [&] { host.HookedDeactivate(); };
     }
     loop.events.closeRequested = [&] { platform.closeRequested = true; };
     loop.pollIntervalMs = [&] { return platform.timerMs; };

@@ -14,6 +14,7 @@ struct WindowEvents {
     std::function<void(int width, int height)> resized;
     std::function<void()> keyWithCharacter;  // a key that produces a character
     std::function<void()> mouseMoved;
+    std::function<void()> deactivated;       // another program took the focus
     std::function<void()> closeRequested;    // close box, or the host window went away
     // Part of the window lost its picture (uncovered, or shown again): the next frame must be
     // drawn even if nothing in the show changed.

@@ -85,6 +85,10 @@ void TScreenSaver::HookedMouseMove() {
     else TryClose();
 }
 
+void TScreenSaver::HookedDeactivate() {
+    if (mode_ == SaverMode::Run && instanceHeld_) TryClose();
+}
+
 void TScreenSaver::PollCursor(bool fromHost) {
     auto pos = platform_.cursorPos();
     if (!fromHost && pos != LastCursorPos) {

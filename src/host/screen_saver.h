@@ -65,6 +65,9 @@ public:
     bool TryClose();
     void HookedKeyPress();
     void HookedMouseMove();
+    // Another program took the focus in run mode: typing would reach it behind the saver, so
+    // this is a close attempt like a key (password check included). Nothing in other modes.
+    void HookedDeactivate();
     // fromHost: the direct call at run-mode start, which only records the position.
     void PollCursor(bool fromHost);
 

@@ -210,6 +210,35 @@ TEST(ScreenSaver, PollCursorSequences) {
     }
 }
 
+TEST(ScreenSaver, LosingTheFocusToAnotherProgramIsACloseAttemptOnlyInRunMode) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        bool mutexFree;
+        std::optional<bool> password;  // with the password asked for; nullopt: not asked
+        int closes;
+    } cases[] = {
+        {"run", {"/s"}, true, std::nullopt, 1},
+        {"run, password given", {"/s"}, true, true, 1},
+        {"run, password refused: the show goes on", {"/s"}, true, false, 0},
+        {"second instance", {"/s"}, false, std::nullopt, 0},
+        {"preview", {"/p", "1234"}, true, std::nullopt, 0},
+        {"configure", {"/c"}, true, std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        FakePlatform p;
+        p.mutexFree = c.mutexFree;
+        p.passwordOn = c.password.has_value();
+        p.password = c.password;
+        TScreenSaver host(p);
+        host.OnPropertiesRequested = [] {};
+        host.Loaded(c.args);
+        host.HookedDeactivate();
+        EXPECT_EQ(p.closes, c.closes) << c.what;
+        EXPECT_EQ(p.verifies, c.password && c.mutexFree ? 1 : 0) << c.what;
+    }
+}
+
 TEST(ScreenSaver, MouseMoveAllowanceWhenHooked) {
     FakePlatform p;
     TScreenSaver host(p);

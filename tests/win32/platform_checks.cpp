@@ -22,6 +22,7 @@
 #include "platform/win32/win32_paths.h"
 #include "platform/win32/win32_profile_store.h"
 #include "platform/win32/win32_registry.h"
+#include "platform/win32/win32_window.h"
 #include "scene/glyph_ink.h"
 #include "scene/image.h"
 #include "scene/system_font.h"
@@ -412,6 +413,32 @@ void fontChecks(const std::string& out) {
                                                                dense.glyphs.coverage.size()));
 }
 
+DWORD WINAPI waitForEvent(void* event) {
+    WaitForSingleObject(static_cast<HANDLE>(event), 10000);
+    return 0;
+}
+
+// Run mode ends when activation leaves for another program, not for a window of its own.
+void activationChecks() {
+    gCase = "activation";
+    check(!Win32Window::activationLeavesProcess(GetCurrentThreadId()), "our own thread keeps it");
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    DWORD otherId = 0;
+    HANDLE other = CreateThread(nullptr, 0, waitForEvent, event, 0, &otherId);
+    check(other && !Win32Window::activationLeavesProcess(otherId), "another thread of ours keeps it");
+    SetEvent(event);
+    if (other) {
+        WaitForSingleObject(other, 10000);
+        CloseHandle(other);
+    }
+    CloseHandle(event);
+    DWORD desktopProcess = 0;
+    const DWORD desktopThread = GetWindowThreadProcessId(GetDesktopWindow(), &desktopProcess);
+    check(desktopThread && desktopProcess != GetCurrentProcessId(), "the desktop is another program's");
+    check(Win32Window::activationLeavesProcess(desktopThread), "another program's thread takes it");
+    check(Win32Window::activationLeavesProcess(0), "no thread at all: it left");
+}
+
 std::string withSlash(std::string s) {
     if (!s.empty() && s.back() != '\\') s += '\\';
     return s;
@@ -432,6 +459,7 @@ int main(int argc, char** argv) {
     profileChecks(work);
     unicodeFolderChecks(work);
     passwordChecks();
+    activationChecks();
     assetChecks(assets, out);
     fontChecks(out);
     std::printf("checks: %d failed\n", gFailures);

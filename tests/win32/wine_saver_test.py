@@ -402,6 +402,21 @@ class RunMode(Saver):
         key("a")
         self.assertEqual(exit_code(first, 10), 0, "a character key ends the saver")
 
+    def test_another_program_taking_the_focus_ends_it(self):
+        # Typing would go to that program behind the top-most saver: the saver ends instead.
+        p = saver("/s", "--trace", win("focus.jsonl"))
+        self.assertTrue(wait_until(lambda: trace_lines("focus.jsonl") >= 5, 60), "no frames")
+        time.sleep(1.0)
+        self.assertIsNone(p.poll(), "it runs on while it has the focus")
+        other = subprocess.Popen(["wine", "notepad"], env=World.env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        World.procs.append(other)
+        t0 = time.monotonic()
+        self.assertEqual(exit_code(p, 5), 0, "ended within 5 s of losing the focus")
+        World.timings["focus lost to end"] = time.monotonic() - t0
+        other.kill()
+        other.wait(10)
+
     def test_two_monitors_each_show_a_globe_of_their_own(self):
         # Wine's X11 driver takes its monitors from RandR's outputs, and Xvfb has one; with
         # XRandR off it reads Xinerama, which the server builds from the RandR monitors set here.

@@ -245,6 +245,17 @@ void* Win32Window::glProcAddress(const char* name) {
     return reinterpret_cast<void*>(p);
 }
 
+bool Win32Window::activationLeavesProcess(DWORD threadId) {
+    if (threadId == GetCurrentThreadId()) return false;
+    if (threadId == 0) return true;
+    HANDLE thread = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, threadId);
+    // A thread that cannot be opened belongs to some other, more privileged, program.
+    if (!thread) return true;
+    const DWORD process = GetProcessIdOfThread(thread);
+    CloseHandle(thread);
+    return process != GetCurrentProcessId();
+}
+
 LRESULT CALLBACK Win32Window::windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
@@ -275,6 +286,11 @@ LRESULT Win32Window::handle(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_MOUSEMOVE:
             if (events_ && events_->mouseMoved) events_->mouseMoved();
             return 0;
+        case WM_ACTIVATEAPP:
+            // Another program has the keyboard now; what the user types would go to it unseen.
+            if (!wp && events_ && events_->deactivated && activationLeavesProcess(static_cast<DWORD>(lp)))
+                events_->deactivated();
+            break;
         case WM_SETCURSOR:
             if (hideOwnCursor_ && LOWORD(lp) == HTCLIENT) {
                 SetCursor(nullptr);

@@ -49,6 +49,10 @@ public:
     // window went away without taking this one along: either way the program ends.
     bool closed() const override { return closeRequested_ || destroyed_ || (parent_ && !IsWindow(parent_)); }
 
+    // Whether activation passing to that thread (WM_ACTIVATEAPP's) leaves this process: false for
+    // our own threads (the password dialog, our own windows), true for others and for none (0).
+    static bool activationLeavesProcess(DWORD threadId);
+
     GlProc glProc() const override { return &glProcAddress; }
     // GL entry points: wglGetProcAddress for extensions, opengl32's exports for GL 1.1.
     static void* glProcAddress(const char* name);
