@@ -7,7 +7,7 @@
  * "children 0" when it goes; "enabled <0|1>" when the window is disabled or enabled again;
  * "owned <hwnd> <x> <y> <width> <height>" when a window it owns is shown, "owned 0" when none is.
  * Commands on standard input: "layout" prints the controls of the saver's settings dialog
- * (below); "destroy",
+ * (below); "text TITLE" prints the text box of the saver's dialog of that title (below); "destroy",
  * or the input's end, destroys the window and ends the helper. Wine keeps GL child windows
  * off-screen, so the child is checked from here rather than by screenshot. */
 #include <windows.h>
@@ -16,6 +16,7 @@
 
 #define WM_DESTROY_REQUEST (WM_APP + 1)
 #define WM_LAYOUT_REQUEST (WM_APP + 2)
+#define WM_TEXT_REQUEST (WM_APP + 3)
 
 static HWND g_host;
 static HWND g_child;
@@ -96,6 +97,33 @@ static void printLayout(HWND dlg) {
     fflush(stdout);
 }
 
+/* "font <fixed 0|1> <lines>" for the dialog's text box: fixed when the twelfth character of
+ * every line that has one lies at the same x, as the box itself places it in its own font (a
+ * font handle means nothing in another process); and how many lines it holds. Then each line of
+ * its text after "| "; then "end". */
+static void printText(HWND dlg) {
+    HWND edit = IsWindow(dlg) ? FindWindowExA(dlg, NULL, "Edit", NULL) : NULL;
+    if (edit) {
+        static char text[1 << 17];
+        const long lines = (long)SendMessageA(edit, EM_GETLINECOUNT, 0, 0);
+        long line, measured = 0;
+        int fixed = 1, x0 = 0;
+        char* part;
+        for (line = 0; line < lines; ++line) {
+            const LRESULT start = SendMessageA(edit, EM_LINEINDEX, (WPARAM)line, 0);
+            if (SendMessageA(edit, EM_LINELENGTH, (WPARAM)start, 0) <= 12) continue;
+            const int x = (short)LOWORD(SendMessageA(edit, EM_POSFROMCHAR, (WPARAM)(start + 12), 0));
+            if (measured++ == 0) x0 = x;
+            else if (x != x0) fixed = 0;
+        }
+        printf("font %d %ld\n", measured > 1 && fixed, lines);
+        SendMessageA(edit, WM_GETTEXT, sizeof text, (LPARAM)text);
+        for (part = strtok(text, "\r\n"); part; part = strtok(NULL, "\r\n")) printf("| %s\n", part);
+    }
+    printf("end\n");
+    fflush(stdout);
+}
+
 static BOOL CALLBACK firstChild(HWND hwnd, LPARAM out) {
     *(HWND*)out = hwnd;
     return FALSE;
@@ -134,6 +162,9 @@ static LRESULT CALLBACK hostProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_LAYOUT_REQUEST:
             printLayout((HWND)lp);
             return 0;
+        case WM_TEXT_REQUEST:
+            printText((HWND)lp);
+            return 0;
         case WM_DESTROY_REQUEST:
             DestroyWindow(hwnd);
             return 0;
@@ -148,12 +179,16 @@ static LRESULT CALLBACK hostProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 static DWORD WINAPI readCommands(LPVOID unused) {
-    char line[64];
+    char line[256];
     (void)unused;
     while (fgets(line, sizeof line, stdin)) {
         if (strncmp(line, "destroy", 7) == 0) break;
         if (strncmp(line, "layout", 6) == 0)
             PostMessageA(g_host, WM_LAYOUT_REQUEST, 0, (LPARAM)FindWindowA("#32770", "Velmora 3D Screensaver"));
+        if (strncmp(line, "text ", 5) == 0) {
+            line[strcspn(line, "\r\n")] = 0;
+            PostMessageA(g_host, WM_TEXT_REQUEST, 0, (LPARAM)FindWindowA("#32770", line + 5));
+        }
     }
     PostMessageA(g_host, WM_DESTROY_REQUEST, 0, 0);
     return 0;

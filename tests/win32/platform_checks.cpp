@@ -18,6 +18,7 @@
 #include "core/embedded_assets.h"
 #include "platform/win32/password_components.h"
 #include "platform/win32/resource_ids.h"
+#include "platform/win32/text_window.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_paths.h"
 #include "platform/win32/win32_profile_store.h"
@@ -439,6 +440,25 @@ void activationChecks() {
     check(Win32Window::activationLeavesProcess(0), "no thread at all: it left");
 }
 
+// The program itself carries the notices, so a copy without the installer still has them.
+void noticesChecks() {
+    gCase = "notices";
+    const std::string scr = programFolder() + "Velmora3D.scr";
+    HMODULE mod = LoadLibraryExW(toWide(scr).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    check(mod != nullptr, "the program loads as resources: " + scr);
+    if (!mod) return;
+    const std::string text = embeddedNotices(mod);
+    FreeLibrary(mod);
+    for (const char* notice : {"MIT License", "The Velmora 3D authors", "Copyright (c) 2015, Olaf Frohn",
+                               "Redistributions in binary form must reproduce", "License: OFL-1.1",
+                               "SIL OPEN FONT LICENSE Version 1.1", "public domain"})
+        check(text.find(notice) != std::string::npos, std::string("names: ") + notice);
+    bool crlf = !text.empty();
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) crlf = false;
+    check(crlf, "Windows line ends throughout");
+}
+
 std::string withSlash(std::string s) {
     if (!s.empty() && s.back() != '\\') s += '\\';
     return s;
@@ -460,6 +480,7 @@ int main(int argc, char** argv) {
     unicodeFolderChecks(work);
     passwordChecks();
     activationChecks();
+    noticesChecks();
     assetChecks(assets, out);
     fontChecks(out);
     std::printf("checks: %d failed\n", gFailures);

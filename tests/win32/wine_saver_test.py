@@ -203,6 +203,22 @@ class HostWindow:
                 client = tuple(int(v) for v in w[1:4])
         return controls, client
 
+    def text(self, title):
+        """The text box of the saver's dialog titled title: (fixed-width font, its lines)."""
+        before = len(self.lines())
+        self.send("text " + title)
+        if not wait_until(lambda: "end" in self.lines()[before:], 10):
+            raise AssertionError("no text report")
+        fixed, lines = None, []
+        for l in self.lines()[before:]:
+            if l.startswith("font "):
+                fixed = l.split()[1] == "1"
+            elif l.startswith("| "):
+                lines.append(l[2:])
+            elif l == "end":
+                break
+        return fixed, lines
+
     def close(self):
         if self.proc.poll() is None:
             self.send("destroy")
@@ -517,6 +533,29 @@ class Arguments(Saver):
                 self.assertEqual(exit_code(p, 10), 0)
 
 
+    def test_usage_lines_up_in_a_fixed_width_font(self):
+        host = HostWindow()
+        self.addCleanup(host.close)
+        for args, code in ((("--help",), 0), (("--camera-speed", "fast"), 2)):
+            with self.subTest(args=args):
+                p = saver(*args)
+                self.assertTrue(wait_until(visible_windows, 30), "the usage is shown")
+                if code:
+                    screenshot("usage-after-error")
+                fixed, lines = host.text(TITLE)
+                self.assertTrue(fixed, "a fixed-width font, in which the columns of spaces line up")
+                usage = [l for l in lines if l.startswith("Usage: Velmora3D.scr")]
+                self.assertEqual(len(usage), 1, lines)
+                described = [l for l in lines if re.match(r"  (/s|/p HWND|--fps) +\S", l)]
+                self.assertEqual(len(described), 3, lines)
+                self.assertEqual(len({re.match(r"  \S+( \S+)? +", l).end() for l in described}), 1,
+                                 "one column for the descriptions")
+                if code:
+                    self.assertIn("fast", lines[0], "the error comes first")
+                key("Return")
+                self.assertEqual(exit_code(p, 10), code)
+
+
 class PreviewMode(Saver):
     def test_embeds_in_the_host_window_and_ends_with_it(self):
         host = start(("velmora_win32_host_window.exe", "320", "240"), stdin=subprocess.PIPE)
@@ -598,6 +637,27 @@ class ConfigureMode(Saver):
                 self.assertFalse(os.path.exists(unix("Zuruzod.ini")), "Cancel writes nothing")
         out = reg("query", r"HKLM\SOFTWARE\velmora\Zuruzod", "/v", "INIFile").stdout
         self.assertRegex(out, r"INIFile\s+REG_SZ\s+C:\\velmora\\Zuruzod\.ini")
+
+    def test_credits_button_shows_the_notices(self):
+        host = HostWindow()
+        self.addCleanup(host.close)
+        p, dialog = self.open_dialog()
+        key("alt+c")
+        credits = wait_until(lambda: visible_windows("Credits"), 10)
+        self.assertTrue(credits, "the Credits button opens the credits")
+        screenshot("dialog-credits")
+        fixed, lines = host.text("Credits")
+        self.assertTrue(fixed, "the licence texts keep their layout")
+        text = "\n".join(lines)
+        for notice in ("MIT License", "Copyright (c) 2015, Olaf Frohn", "License: BSD-3-Clause",
+                       "2. Redistributions in binary form must reproduce", "License: OFL-1.1",
+                       "SIL OPEN FONT LICENSE Version 1.1"):
+            self.assertIn(notice, text)
+        key("Return")
+        self.assertTrue(wait_until(lambda: visible_windows("Credits") == [], 10), "OK closes the credits")
+        self.assertEqual(visible_windows(), [dialog], "the settings stay open")
+        key("Escape")
+        self.assertEqual(exit_code(p, 10), 0)
 
     def test_save_writes_the_choices(self):
         p, _ = self.open_dialog()
@@ -709,12 +769,12 @@ class ConfigureMode(Saver):
                 self.assertEqual(seen, dpi)
                 scale = lambda v: (v * dpi + 48) // 96  # MulDiv rounds
                 self.assertEqual((width, height), (scale(415), scale(259)), "client area")
-                self.assertEqual(len(controls), 15)
+                self.assertEqual(len(controls), 16)
                 for cid, (cls, l, t, r, b, text) in controls.items():
                     self.assertTrue(0 <= l < r <= width and 0 <= t < b <= height, "control %d on the dialog" % cid)
                     if cls == "Static" and text:
                         self.assertLessEqual(text, r - l, "text of %d fits" % cid)
-                    if cls == "Button" and cid in (104, 2):
+                    if cls == "Button" and cid in (104, 2, 115):
                         self.assertLessEqual(text + scale(8), r - l, "caption of button %d fits" % cid)
                     if cid == 108:
                         self.assertLessEqual(text + scale(18), r - l, "check box caption fits")

@@ -21,3 +21,7 @@
 #define IDC_PICTURE 112
 #define IDC_LABEL_MONITORS 113
 #define IDC_MONITORS 114
+#define IDC_CREDITS 115
+
+#define IDD_TEXT 200
+#define IDC_TEXT 201

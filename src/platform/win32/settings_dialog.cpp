@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/win32/resource_ids.h"
+#include "platform/win32/text_window.h"
 #include "platform/win32/wide_text.h"
 #include "scene/dialog_picture.h"
 #include "scene/image.h"
@@ -30,12 +31,14 @@ constexpr int kMonitorsRow = 28;
 constexpr int kClientWidth = 415, kClientHeight = 231 + kMonitorsRow;
 constexpr int kComboListHeight = 3 * 16 + 4;  // a drop-down list's height includes its open list
 constexpr int kGroupLeft = 136, kGroupWidth = 275;
-constexpr std::array<ControlPlace, 15> kLayout{{
+constexpr std::array<ControlPlace, 16> kLayout{{
     {IDC_PANEL1, 136, 5, 275, 68},
     {IDC_LABEL1, 136 + 9, 5 + 14, 157, 13},
     {IDC_LINK, 136 + 9, 5 + 36, 147, 13},
     {IDC_SAVE, 84, 200 + kMonitorsRow, 113, 25},
     {IDCANCEL, 204, 200 + kMonitorsRow, 113, 25},
+    // Under the picture, clear of Save: the notices the program's star data and fonts require.
+    {IDC_CREDITS, 5, 200 + kMonitorsRow, 74, 25},
     {IDC_GROUPBOX1, kGroupLeft, 80, kGroupWidth, 112 + kMonitorsRow},
     {IDC_LABEL2, 136 + 21, 80 + 20, 116, 13},
     {IDC_LABEL3, 136 + 21, 80 + 51, 116, 20},
@@ -60,15 +63,6 @@ struct DialogState {
     HBITMAP picture = nullptr;
     HBRUSH background = nullptr;
 };
-
-UINT dpiOf(HWND hwnd) {
-    // Windows 10's per-monitor DPI; older systems scale dialogs themselves.
-    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-    static const auto getDpi = reinterpret_cast<GetDpiForWindowFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-    const UINT dpi = getDpi ? getDpi(hwnd) : 0;
-    return dpi ? dpi : 96;
-}
 
 // The dialog's top-left corner: centred on the owner when there is one (as far as the owner's
 // monitor allows), otherwise on the work area of the primary monitor.
@@ -162,7 +156,7 @@ void fitLabelColumn(HWND dlg, int dpi) {
 }
 
 void placeControls(HWND dlg, HWND owner) {
-    const int dpi = static_cast<int>(dpiOf(dlg));
+    const int dpi = static_cast<int>(windowDpi(dlg));
     auto px = [dpi](int v) { return MulDiv(v, dpi, 96); };
     for (const ControlPlace& c : kLayout)
         if (HWND h = GetDlgItem(dlg, c.id))
@@ -250,7 +244,7 @@ void initDialog(HWND dlg, DialogState& st) {
     const SettingsDialogEnv& env = *st.env;
     SetWindowTextW(dlg, toWide(env.title).c_str());
     HINSTANCE inst = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(dlg, GWLP_HINSTANCE));
-    const int dpi = static_cast<int>(dpiOf(dlg));
+    const int dpi = static_cast<int>(windowDpi(dlg));
     const int big = GetSystemMetrics(SM_CXICON), small = MulDiv(16, dpi, 96);
     SendMessageW(dlg, WM_SETICON, ICON_BIG,
                  reinterpret_cast<LPARAM>(LoadImageW(inst, MAKEINTRESOURCEW(IDI_VELMORA3D), IMAGE_ICON, big, big, 0)));
@@ -347,7 +341,7 @@ INT_PTR CALLBACK dialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_MEASUREITEM: {
             auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
             if (mi->CtlType != ODT_COMBOBOX) return FALSE;
-            mi->itemHeight = static_cast<UINT>(MulDiv(kComboItemHeight, static_cast<int>(dpiOf(dlg)), 96));
+            mi->itemHeight = static_cast<UINT>(MulDiv(kComboItemHeight, static_cast<int>(windowDpi(dlg)), 96));
             return TRUE;
         }
         case WM_DRAWITEM: {
@@ -372,6 +366,12 @@ INT_PTR CALLBACK dialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
                     if (HIWORD(wp) == BN_CLICKED) save(dlg, *st);
                     return TRUE;
                 case IDCANCEL: EndDialog(dlg, IDCANCEL); return TRUE;
+                case IDC_CREDITS:
+                    if (HIWORD(wp) == BN_CLICKED) {
+                        HINSTANCE inst = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(dlg, GWLP_HINSTANCE));
+                        showTextWindow(inst, dlg, "Credits", embeddedNotices(inst));
+                    }
+                    return TRUE;
                 case IDC_LINK:
                     if (HIWORD(wp) == STN_CLICKED)
                         ShellExecuteW(nullptr, L"open", toWide(st->env->campaignUrl).c_str(), L"", L"",

@@ -12,6 +12,7 @@
 
 #include "app/app_options.h"
 #include "app/saver_run.h"
+#include "platform/win32/text_window.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_system.h"
 
@@ -40,13 +41,13 @@ int run(HINSTANCE instance) {
     // Arguments that are no option of ours go to the screen-saver command line, whose mode rule
     // decides; only a bad value of one of our own options is an error.
     auto opts = parseAppOptions(arguments(), error, nullptr, OptionSet::Windows);
+    // The usage lines up its columns: shown in a fixed-width font.
     if (!opts) {
-        system.reportError(error + "\n\n" + usageText(OptionSet::Windows));
+        showTextWindow(instance, nullptr, kSaverTitle, error + "\n\n" + usageText(OptionSet::Windows));
         return 2;
     }
     if (opts->help) {
-        MessageBoxW(nullptr, toWide(usageText(OptionSet::Windows)).c_str(), toWide(kSaverTitle).c_str(),
-                    MB_OK | MB_ICONINFORMATION);
+        showTextWindow(instance, nullptr, kSaverTitle, usageText(OptionSet::Windows));
         return 0;
     }
     return runSaver(*opts, system, VELMORA_CAMPAIGN_URL);
