@@ -827,7 +827,10 @@ class ConfigureMode(Saver):
 
 
 class Installer(Saver):
-    UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmora3D"
+    UNINSTALL = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmora3D"
+    UNINSTALL_KEY = "HKLM\\" + UNINSTALL
+    USER_UNINSTALL_KEY = "HKCU\\" + UNINSTALL
+    URL = "https://velmora.example/"
 
     def setUp(self):
         # The keys that the other tests' saver runs stored.
@@ -850,39 +853,63 @@ class Installer(Saver):
         for top in ("windows", "Program Files", "Program Files (x86)", "ProgramData", "users"):
             for root, dirs, files in os.walk(self.drive_c(top)):
                 found += [os.path.join(root, n) for n in dirs + files if re.search(r"velmora|zuruzod", n, re.I)]
-        for key in (self.UNINSTALL_KEY, r"HKLM\SOFTWARE\velmora", r"HKCU\SOFTWARE\velmora"):
+        for key in (self.UNINSTALL_KEY, self.USER_UNINSTALL_KEY, r"HKLM\SOFTWARE\velmora", r"HKCU\SOFTWARE\velmora"):
             if reg("query", key).returncode == 0:
                 found.append(key)
         return found
 
-    def uninstall(self, *args):
-        uninstaller = self.drive_c("Program Files", "Velmora 3D", "Uninstall.exe")
-        self.assertTrue(os.path.exists(uninstaller), "the uninstaller is in place")
-        # The uninstaller runs on from a copy in the temporary folder and ends by itself.
-        run(["wine", uninstaller, "/S"] + list(args), timeout=60)
-        # Its last step removes the uninstaller; each look at the registry would start a program.
-        self.assertTrue(wait_until(lambda: not os.path.exists(uninstaller), 30), "uninstalled")
-        self.assertTrue(wait_until(lambda: self.values(self.UNINSTALL_KEY) is None, 10, step=0.5), "entry removed")
+    def user_folder(self, *parts):
+        """C:\\users\\<user>\\... of the prefix's one user, as a Unix path."""
+        users = [u for u in os.listdir(self.drive_c("users")) if u.lower() != "public"]
+        return self.drive_c("users", users[0], *parts)
 
-    def test_silent_install_entry_and_uninstall(self):
+    def install(self, *args):
+        t0 = time.monotonic()
+        code = run(["wine", SETUP, "/S"] + list(args), timeout=120, check=False).returncode
+        World.timings["silent install"] = time.monotonic() - t0
+        return code
+
+    def uninstall(self, entry, *args):
+        """Runs the entry's QuietUninstallString: the program and its entry are gone when it returns."""
+        quiet = entry["QuietUninstallString"]
+        m = re.fullmatch(r'"([^"]+)" /S _\?=(.+)', quiet)
+        self.assertTrue(m, quiet)
+        self.assertEqual(m.group(2), entry["InstallLocation"], "it runs in place, in its folder")
+        t0 = time.monotonic()
+        # _?= comes last; the uninstaller's own options before it.
+        run(["wine", m.group(1), "/S"] + list(args) + ["_?=" + m.group(2)], timeout=60)
+        World.timings["silent uninstall"] = time.monotonic() - t0
+
+    def notices(self, path):
+        with open(path, "rb") as f:
+            text = f.read().decode("utf-8")
+        for notice in ("MIT License", "License: BSD-3-Clause", "Copyright (c) 2015, Olaf Frohn",
+                       "2. Redistributions in binary form must reproduce", "License: OFL-1.1",
+                       "SIL OPEN FONT LICENSE Version 1.1"):
+            self.assertIn(notice, text)
+
+    def test_silent_install_entry_notices_and_uninstall(self):
         scr = self.drive_c("windows", "system32", "Velmora3D.scr")
+        folder = self.drive_c("Program Files", "Velmora 3D")
         desktop = r"HKCU\Control Panel\Desktop"
         self.assertEqual(self.ours(), [], "nothing of ours before")
         for current, remove_settings in ((False, False), (True, True)):
             with self.subTest(current=current, remove_settings=remove_settings):
-                t0 = time.monotonic()
-                run(["wine", SETUP, "/S"] + (["/CURRENT"] if current else []), timeout=120)
-                World.timings["silent install"] = time.monotonic() - t0
+                self.assertEqual(self.install(*(["/CURRENT"] if current else [])), 0)
                 with open(scr, "rb") as a, open(SCR, "rb") as b:
                     self.assertEqual(a.read(), b.read(), "the program in the 64-bit system folder")
                 epoch = os.environ.get("VELMORA_SOURCE_DATE_EPOCH")
                 if epoch:
                     # The installer keeps file times to 2 s, as DOS times do.
                     self.assertAlmostEqual(os.path.getmtime(scr), int(epoch), delta=2, msg="dated SOURCE_DATE_EPOCH")
+                # The notices the star data's and the fonts' licences ask for, beside the uninstaller.
+                self.notices(os.path.join(folder, "Credits.txt"))
                 entry = self.values(self.UNINSTALL_KEY)
                 self.assertIsNotNone(entry, "uninstall entry")
+                self.assertIsNone(self.values(self.USER_UNINSTALL_KEY), "registered for the machine only")
                 self.assertEqual(entry["DisplayName"], TITLE)
                 self.assertEqual(entry["Publisher"], "Velmora")
+                self.assertEqual((entry["URLInfoAbout"], entry["HelpLink"]), (self.URL, self.URL))
                 with open(SCR, "rb") as f:
                     data = f.read()
                 fixed = data.find(b"\xbd\x04\xef\xfe")  # VS_FIXEDFILEINFO of the version resource
@@ -890,10 +917,11 @@ class Installer(Saver):
                 self.assertEqual(entry["DisplayVersion"], "%d.%d.%d" % (ms >> 16, ms & 0xFFFF, ls >> 16),
                                  "the program's own version")
                 self.assertEqual(entry["DisplayIcon"].lower(), r"c:\windows\system32\velmora3d.scr,0")
-                self.assertEqual(entry["UninstallString"], r'"C:\Program Files\Velmora 3D\Uninstall.exe"')
-                uninstaller = self.drive_c("Program Files", "Velmora 3D", "Uninstall.exe")
-                size_kb = (os.path.getsize(SCR) + os.path.getsize(uninstaller)) // 1024
-                self.assertAlmostEqual(int(entry["EstimatedSize"], 16), size_kb, delta=2, msg="size in KB")
+                self.assertEqual(entry["InstallLocation"], r"C:\Program Files\Velmora 3D")
+                self.assertEqual(entry["UninstallString"], r'"C:\Program Files\Velmora 3D\Uninstall.exe" _?=C:\Program Files\Velmora 3D')
+                size_kb = sum(os.path.getsize(f) // 1024 for f in (SCR, os.path.join(folder, "Uninstall.exe"),
+                                                                  os.path.join(folder, "Credits.txt")))
+                self.assertAlmostEqual(int(entry["EstimatedSize"], 16), size_kb, delta=3, msg="size in KB")
                 saver_value = (self.values(desktop) or {}).get("SCRNSAVE.EXE")
                 if current:
                     self.assertEqual(saver_value.lower(), r"c:\windows\system32\velmora3d.scr")
@@ -911,26 +939,106 @@ class Installer(Saver):
                 settings_file = self.drive_c(*settings[3:].split("\\"))
                 self.assertTrue(os.path.exists(settings_file), settings)
 
-                t0 = time.monotonic()
-                self.uninstall(*(["/REMOVESETTINGS"] if remove_settings else []))
-                World.timings["silent uninstall"] = time.monotonic() - t0
+                self.uninstall(entry, *(["/REMOVESETTINGS"] if remove_settings else []))
+                # Finished when it returned: no waiting here.
+                self.assertFalse(os.path.exists(scr), "the program is gone when the uninstaller returns")
+                self.assertFalse(os.path.exists(folder), "so is its folder")
+                self.assertIsNone(self.values(self.UNINSTALL_KEY), "and its entry")
                 self.assertNotIn("SCRNSAVE.EXE", self.values(desktop) or {}, "no current saver left dangling")
                 left = self.ours()
                 if remove_settings:
                     self.assertEqual(left, [], "nothing of ours behind")
                 else:
                     self.assertEqual(left, [settings_file], "only the user's settings file stays")
+                    os.remove(settings_file)
 
-    def test_setup_pages(self):
-        # Looked at by eye: the components page with the offer to make it the current saver.
-        p = subprocess.Popen(["wine", SETUP], env=World.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
+    def test_just_for_me_installs_and_registers_for_that_user_alone(self):
+        self.assertEqual(self.ours(), [])
+        self.assertEqual(self.install("/CURRENTUSER", "/CURRENT"), 0)
+        folder = self.user_folder("AppData", "Local", "Programs", "Velmora 3D")
+        scr = os.path.join(folder, "Velmora3D.scr")
+        with open(scr, "rb") as a, open(SCR, "rb") as b:
+            self.assertEqual(a.read(), b.read(), "the program in the user's own programs folder")
+        self.notices(os.path.join(folder, "Credits.txt"))
+        self.assertFalse(os.path.exists(self.drive_c("windows", "system32", "Velmora3D.scr")), "nothing in the system")
+        self.assertIsNone(self.values(self.UNINSTALL_KEY), "no machine entry")
+        entry = self.values(self.USER_UNINSTALL_KEY)
+        self.assertIsNotNone(entry, "the user's own entry")
+        where = entry["InstallLocation"]
+        self.assertRegex(where, r"^C:\\users\\[^\\]+\\AppData\\Local\\Programs\\Velmora 3D$")
+        self.assertEqual(entry["DisplayIcon"], where + r"\Velmora3D.scr,0")
+        desktop = self.values(r"HKCU\Control Panel\Desktop")
+        self.assertEqual(desktop.get("SCRNSAVE.EXE"), where + r"\Velmora3D.scr", "the current saver, by its path")
+        self.uninstall(entry, "/REMOVESETTINGS")
+        self.assertNotIn("SCRNSAVE.EXE", self.values(r"HKCU\Control Panel\Desktop") or {})
+        self.assertEqual(self.ours(), [], "nothing of ours behind")
+
+    def test_downgrade_refused_unless_allowed(self):
+        # An entry as a newer version leaves it: this older setup must not replace it silently.
+        reg("add", self.UNINSTALL_KEY, "/v", "DisplayVersion", "/d", "99.0.0", "/f")
+        self.addCleanup(reg, "delete", self.UNINSTALL_KEY, "/f")
+        scr = self.drive_c("windows", "system32", "Velmora3D.scr")
+        self.assertEqual(self.install(), 2, "refused")
+        self.assertFalse(os.path.exists(scr), "nothing installed")
+        self.assertEqual(self.install("/ALLOWDOWNGRADE"), 0, "forced")
+        self.assertTrue(os.path.exists(scr))
+        entry = self.values(self.UNINSTALL_KEY)
+        self.assertNotEqual(entry["DisplayVersion"], "99.0.0")
+        self.assertEqual(self.install(), 0, "the same version again is a repair, not a downgrade")
+        self.uninstall(entry, "/REMOVESETTINGS")
+        self.assertEqual(self.ours(), [])
+
+    def test_setup_waits_while_the_saver_runs(self):
+        p = saver("/s", "--trace", win("setup-wait.jsonl"))
+        self.assertTrue(wait_until(lambda: trace_lines("setup-wait.jsonl") >= 2, 60), "no frames")
+        setup = subprocess.Popen(["wine", SETUP, "/S"], env=World.env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        World.procs.append(setup)
+        time.sleep(3)
+        scr = self.drive_c("windows", "system32", "Velmora3D.scr")
+        self.assertIsNone(setup.poll(), "the setup waits for the running saver")
+        self.assertFalse(os.path.exists(scr), "and has replaced nothing meanwhile")
+        key("a")
+        self.assertEqual(exit_code(p, 10), 0)
+        self.assertEqual(exit_code(setup, 30), 0, "then installs")
+        self.assertTrue(os.path.exists(scr))
+        self.uninstall(self.values(self.UNINSTALL_KEY), "/REMOVESETTINGS")
+        self.assertEqual(self.ours(), [])
+
+    def test_setup_pages_just_for_me(self):
+        # Looked at by eye: the notices, the choice of all users or just me with the offer to
+        # make it the current saver, and the finish page's way to the Screen Saver settings.
+        setup = lambda: subprocess.Popen(["wine", SETUP], env=World.env, stdin=subprocess.DEVNULL,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        shown = lambda: wait_until(lambda: visible_windows(TITLE + " Setup ?"), 30)
+        p = setup()
         World.procs.append(p)
-        wins = wait_until(lambda: visible_windows(TITLE + " Setup ?"), 30)
-        self.assertTrue(wins, "the setup window")
-        screenshot("setup")
+        self.assertTrue(shown(), "the setup window")
+        time.sleep(0.5)
+        screenshot("setup-notices")
         key("Escape")
+        time.sleep(0.5)
+        key("Return")  # confirms the cancel
         self.assertEqual(exit_code(p, 10), 1, "cancelled by the user, nothing installed")
+        self.assertEqual(self.ours(), [])
+
+        p = setup()
+        World.procs.append(p)
+        self.assertTrue(shown())
+        time.sleep(0.5)
+        key("Return")  # past the notices
+        time.sleep(1.0)
+        key("Down", "space")  # "Install just for me": the two modes act as radio buttons
+        time.sleep(0.5)
+        screenshot("setup-components")
+        key("Return")  # Install
+        self.assertTrue(wait_until(lambda: self.values(self.USER_UNINSTALL_KEY), 30), "installed for the user")
+        time.sleep(1.5)
+        screenshot("setup-finish")
+        key("Return")  # Finish
+        self.assertEqual(exit_code(p, 10), 0)
+        self.assertIsNone(self.values(self.UNINSTALL_KEY), "not for the machine")
+        self.uninstall(self.values(self.USER_UNINSTALL_KEY), "/REMOVESETTINGS")
         self.assertEqual(self.ours(), [])
 
 
