@@ -96,6 +96,19 @@ class RunMode(Env):
         sh("xdotool", "key", "a")
         self.assertEqual(wait_exit(p, 5), 0)
 
+    def test_another_window_taking_the_keyboard_ends_it(self):
+        # Typing would go to that window behind the full-screen saver: the saver ends instead.
+        host = subprocess.Popen([HOSTWIN, "200", "150"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.procs.append(host)
+        other = int(host.stdout.readline())
+        p = self.start("/s")
+        win = wait_for_window()
+        self.assertIsNotNone(win)
+        time.sleep(1.0)
+        self.assertIsNone(p.poll(), "it runs on while it has the keyboard")
+        sh("xdotool", "windowfocus", "--sync", str(other))
+        self.assertEqual(wait_exit(p, 5), 0, "ended within 5 s of losing the keyboard")
+
     def test_inputs_that_do_not_end_it_then_a_one_pixel_move_does(self):
         sh("xdotool", "mousemove", "100", "100")
         p = self.start("/s")

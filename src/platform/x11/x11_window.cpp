@@ -110,6 +110,10 @@ std::vector<MonitorRect> screenMonitors(Display* dpy, Window root, double scale)
 
 }  // namespace
 
+namespace {
+constexpr long kWindowEvents = StructureNotifyMask | KeyPressMask | PointerMotionMask | ButtonPressMask | ExposureMask;
+}  // namespace
+
 struct X11Window::Impl {
     Display* dpy = nullptr;
     int screen = 0;
@@ -122,6 +126,7 @@ struct X11Window::Impl {
     Cursor blank = 0;
     bool fullscreen = false;
     bool belowAll = false;  // standing in for the root window
+    bool focused = false;   // the full-screen window has had the keyboard
 };
 
 std::unique_ptr<X11Window> X11Window::open(std::string& error) {
@@ -173,7 +178,7 @@ bool X11Window::create(int width, int height, std::string& error) {
     // anyway, and on a large screen that fill holds up the map by tens of milliseconds.
     swa.background_pixmap = None;
     swa.border_pixel = 0;
-    swa.event_mask = StructureNotifyMask | KeyPressMask | PointerMotionMask | ButtonPressMask | ExposureMask;
+    swa.event_mask = kWindowEvents;
     width_ = width;
     height_ = height;
     m.win = XCreateWindow(m.dpy, root, 0, 0, width, height, 0, m.vi->depth, InputOutput, m.vi->visual,
@@ -249,6 +254,8 @@ bool X11Window::drawOnRootWindow() {
 void X11Window::makeFullScreenTopMost() {
     Impl& m = *impl_;
     m.fullscreen = true;
+    // Another window taking the keyboard from the saver ends it (see pumpEvents).
+    XSelectInput(m.dpy, m.win, kWindowEvents | FocusChangeMask);
     Window root = RootWindow(m.dpy, m.screen);
     width_ = DisplayWidth(m.dpy, m.screen);
     height_ = DisplayHeight(m.dpy, m.screen);
@@ -371,6 +378,19 @@ bool X11Window::pumpEvents(const WindowEvents& ev) {
             }
             case MotionNotify:
                 if (ev.mouseMoved) ev.mouseMoved();
+                break;
+            case FocusIn:
+                if (e.xfocus.window == m.win) m.focused = true;
+                break;
+            case FocusOut:
+                // The keyboard went to an unrelated window, so typing would reach it unseen;
+                // grabs (a window manager's key bindings) and moves within our window do not count.
+                if (m.fullscreen && m.focused && e.xfocus.window == m.win && e.xfocus.mode != NotifyGrab &&
+                    e.xfocus.mode != NotifyUngrab &&
+                    (e.xfocus.detail == NotifyNonlinear || e.xfocus.detail == NotifyNonlinearVirtual)) {
+                    m.focused = false;
+                    if (ev.deactivated) ev.deactivated();
+                }
                 break;
             default: break;
         }
