@@ -45,7 +45,6 @@ import datetime
 import json
 import os
 import platform
-import select
 import shutil
 import signal
 import statistics
@@ -53,6 +52,9 @@ import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from saver_testlib import start_xvfb  # noqa: E402
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 REFERENCE = "/usr/libexec/xscreensaver/glplanet"
@@ -101,26 +103,13 @@ def read_counter(path):
 class Xvfb:
     def __init__(self, width, height):
         self.width, self.height = width, height
-        rfd, wfd = os.pipe()
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(wfd), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
-             "-noreset"], pass_fds=(wfd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(wfd)
-        number = b""
-        deadline = time.monotonic() + 30
-        while not number.endswith(b"\n"):
-            if time.monotonic() > deadline or self.proc.poll() is not None:
-                os.close(rfd)
-                self.stop()
-                raise BenchError("Xvfb did not start")
-            ready, _, _ = select.select([rfd], [], [], 0.5)
-            if ready:
-                chunk = os.read(rfd, 16)
-                if not chunk:
-                    break
-                number += chunk
-        os.close(rfd)
-        self.display = ":" + number.decode().strip()
+        # A server that writes its lock file (the tests' helper), so that an "xvfb-run -a" of a
+        # test run on the same machine never takes its number.
+        try:
+            self.proc, self.display = start_xvfb("-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
+                                                 "-noreset")
+        except RuntimeError as e:
+            raise BenchError("Xvfb did not start: %s" % e)
 
     def stop(self):
         if self.proc.poll() is None:

@@ -11,7 +11,7 @@ import tempfile
 import time
 import unittest
 
-from saver_testlib import adopt_orphans, descendants, end_descendants, program_under_test, read_png_rgb, run_tests, system_user
+from saver_testlib import start_xvfb, adopt_orphans, descendants, end_descendants, program_under_test, read_png_rgb, run_tests, system_user
 
 SAVER = os.environ.get("VELMORA3D")
 SOURCE = os.environ.get("VELMORA_SOURCE_DIR")
@@ -42,13 +42,8 @@ class PrivateX:
         server_auth = os.path.join(folder, "server.auth")
         # The server takes every cookie in its file, whatever display it names.
         run("xauth", "-f", server_auth, "add", ":0", "MIT-MAGIC-COOKIE-1", cookie)
-        r, w = os.pipe()
-        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-auth", server_auth, "-nolisten", "tcp",
-                                      "-noreset", "-screen", "0", size + "x24"],
-                                     pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(w)
-        with os.fdopen(r) as f:
-            self.display = ":" + f.readline().strip()
+        self.proc, self.display = start_xvfb("-auth", server_auth, "-nolisten", "tcp", "-noreset",
+                                             "-screen", "0", size + "x24")
         self.auth = os.path.join(folder, "client.auth")
         run("xauth", "-f", self.auth, "add", self.display, "MIT-MAGIC-COOKIE-1", cookie)
         os.chown(self.auth, owner.pw_uid, owner.pw_gid)

@@ -1,11 +1,11 @@
 # SPDX-License-Identifier: MIT
 """Helpers shared by the saver's end-to-end and fault tests."""
 import atexit
-import calendar
 import ctypes
 import os
 import pwd
 import shutil
+import shlex
 import signal
 import struct
 import subprocess
@@ -15,24 +15,17 @@ import time
 import unittest
 import zlib
 
-FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+FAKED_CLOCK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "faked_clock.sh")
 
 
-def faked_clock(env, when=None):
-    """env for a program whose wall clock starts at when ("YYYY-MM-DD HH:MM:SS" UTC), by default
-    at VELMORA_TEST_TIME when that is set (scripts/test runs the suite so at a night and a day
-    hour). Only the program's clock is faked, never the harness's (libfaketime breaks Python's
-    sleeps), and monotonic clocks stay real, so frame pacing and timeouts do not change."""
+def faked_clock(command, env, when=None):
+    """command and env for running command with its wall clock starting at when ("YYYY-MM-DD
+    HH:MM:SS" UTC), by default at VELMORA_TEST_TIME when that is set (scripts/test can run the
+    suite at any hour so): tests/faked_clock.sh fakes the clock of that program only."""
     when = when or os.environ.get("VELMORA_TEST_TIME")
     if not when:
-        return env
-    env = dict(env)
-    seconds = calendar.timegm(time.strptime(when, "%Y-%m-%d %H:%M:%S"))
-    env.update(LD_PRELOAD=":".join(filter(None, (FAKETIME_LIB, env.get("LD_PRELOAD")))),
-               FAKETIME="@%d" % seconds, FAKETIME_FMT="%s", FAKETIME_DONT_FAKE_MONOTONIC="1",
-               # The preloaded library comes before the sanitizer runtime.
-               ASAN_OPTIONS=":".join(filter(None, (env.get("ASAN_OPTIONS"), "verify_asan_link_order=0"))))
-    return env
+        return list(command), env
+    return ["sh", FAKED_CLOCK] + list(command), dict(env, VELMORA_TEST_TIME=when)
 
 
 _wrappers = None
@@ -40,25 +33,26 @@ _wrappers = None
 
 def program_under_test(path, folder=None):
     """path, or with VELMORA_TEST_TIME set a script named like it (in folder, or in a folder of
-    this run's) that runs it with the faked clock; exec keeps its process id and name."""
+    this run's) that runs it with the faked clock whatever environment it gets; exec keeps the
+    process id and name. Other users can run it (tests run the program as users of their own)."""
     global _wrappers
-    fake = faked_clock({}, None)
-    if not path or not fake:
+    when = os.environ.get("VELMORA_TEST_TIME")
+    if not path or not when:
         return path
     if folder is None:
         if _wrappers is None:
             _wrappers = tempfile.mkdtemp(prefix="velmora-clock-")
-            os.chmod(_wrappers, 0o755)  # tests run the program as other users too
+            os.chmod(_wrappers, 0o755)
             atexit.register(shutil.rmtree, _wrappers, True)
         folder = os.path.join(_wrappers, str(len(os.listdir(_wrappers))))
         os.mkdir(folder)
         os.chmod(folder, 0o755)
+    clock = os.path.join(folder, "faked_clock.sh")
+    shutil.copy(FAKED_CLOCK, clock)
+    os.chmod(clock, 0o755)
     wrapper = os.path.join(folder, os.path.basename(path))
-    sets = " ".join("%s=%s" % (k, v) for k, v in fake.items() if k not in ("LD_PRELOAD", "ASAN_OPTIONS"))
     with open(wrapper, "w") as f:
-        f.write('#!/bin/sh\nLD_PRELOAD="%s${LD_PRELOAD:+:$LD_PRELOAD}" '
-                'ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" %s exec "%s" "$@"\n'
-                % (FAKETIME_LIB, sets, path))
+        f.write("#!/bin/sh\nVELMORA_TEST_TIME='%s' exec %s %s \"$@\"\n" % (when, shlex.quote(clock), shlex.quote(path)))
     os.chmod(wrapper, 0o755)
     return wrapper
 
@@ -94,6 +88,33 @@ def end_processes(procs):
         for pipe in (p.stdin, p.stdout, p.stderr):
             if pipe:
                 pipe.close()
+        for path in getattr(p, "left_files", ()):  # what a killed X server could not remove
+            if os.path.lexists(path):
+                os.unlink(path)
+
+
+def start_xvfb(*server_args, env=None):
+    """Xvfb on a display number that no lock file or socket claims: (process, display). Never
+    -displayfd: that server writes no lock file, so an "xvfb-run -a" started meanwhile takes the
+    same number, and the first of the two to end removes the other's socket (seen as a saver
+    window never found after a benchmark's server ended)."""
+    first = 100 + os.getpid() % 400
+    for n in list(range(first, 600)) + list(range(100, first)):
+        lock, socket = "/tmp/.X%d-lock" % n, "/tmp/.X11-unix/X%d" % n
+        if os.path.lexists(lock) or os.path.lexists(socket):
+            continue
+        xvfb = subprocess.Popen(["Xvfb", ":%d" % n, *server_args], env=env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        end = time.monotonic() + 30
+        while xvfb.poll() is None and not os.path.exists(socket) and time.monotonic() < end:
+            time.sleep(0.02)
+        if xvfb.poll() is None and os.path.exists(socket):
+            xvfb.left_files = (lock, socket)
+            return xvfb, ":%d" % n
+        if xvfb.poll() is None:
+            xvfb.kill()
+        xvfb.wait()  # another server took the number first
+    raise RuntimeError("no free X display")
 
 
 def wait_exit(proc, seconds):

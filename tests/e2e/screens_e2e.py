@@ -9,7 +9,7 @@ import tempfile
 import time
 import unittest
 
-from saver_testlib import end_processes, private_env, program_under_test, read_png_rgb, run_tests, wait_exit
+from saver_testlib import end_processes, private_env, start_xvfb, program_under_test, read_png_rgb, run_tests, wait_exit
 
 SAVER = program_under_test(os.environ.get("VELMORA3D"))
 HOSTWIN = os.environ.get("VELMORA_HOSTWIN")
@@ -135,13 +135,8 @@ class Live(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.TemporaryDirectory()
-        r, w = os.pipe()
         # Without -noreset the server resets when xrandr leaves and forgets the monitors.
-        cls.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-noreset", "-screen", "0", "1920x540x24"],
-                                    pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(w)
-        with os.fdopen(r) as f:
-            cls.display = ":" + f.readline().strip()
+        cls.xvfb, cls.display = start_xvfb("-noreset", "-screen", "0", "1920x540x24")
         cls.env = private_env(cls.tmp.name, cls.tmp.name)
         cls.env["DISPLAY"] = cls.display
         for args in (["--setmonitor", "LEFT", "960/254x540/143+0+0", "screen"],

@@ -24,7 +24,7 @@ import unittest
 NO_DISPLAY = r"no X display|cannot open display"
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from saver_testlib import end_processes, private_env, program_under_test, read_png_rgb, run_tests, system_user, wait_exit  # noqa: E402
+from saver_testlib import end_processes, private_env, start_xvfb as private_xvfb, program_under_test, read_png_rgb, run_tests, system_user, wait_exit  # noqa: E402
 
 SAVER_BINARY = os.environ.get("VELMORA3D")
 SAVER = program_under_test(SAVER_BINARY)
@@ -73,20 +73,9 @@ def as_user(user):
 
 def start_xvfb(test, *extra):
     """A private Xvfb for the test; returns it and its display name."""
-    r, w = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "640x480x24", "-nolisten", "tcp", *extra],
-                            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(w)
+    xvfb, display = private_xvfb("-screen", "0", "640x480x24", "-nolisten", "tcp", *extra)
     test.procs.append(xvfb)
-    number = b""
-    with os.fdopen(r, "rb") as f:
-        while not number.endswith(b"\n"):
-            c = f.read(1)
-            if not c:
-                break
-            number += c
-    test.assertTrue(number.strip(), "Xvfb must report its display")
-    return xvfb, ":" + number.decode().strip()
+    return xvfb, display
 
 
 def registry_text(values):

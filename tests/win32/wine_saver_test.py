@@ -84,8 +84,10 @@ def start_world():
     prefix = os.path.join(World.tmp, "prefix")
     # A UTF-8 locale: Wine then maps Unix file names and arguments to Unicode whole, while its
     # ANSI code page stays 1252, which holds none of the Cyrillic, Greek or CJK letters below.
+    # Wine's server keeps its socket folder in TMPDIR and leaves it: inside the test's folder.
+    os.makedirs(os.path.join(World.tmp, "tmp"))
     World.env = dict(os.environ, DISPLAY=":" + display, WINEPREFIX=prefix, WINEARCH="win64", WINEDEBUG="-all",
-                     WINEDLLOVERRIDES="mscoree,mshtml=", LC_ALL="C.UTF-8")
+                     WINEDLLOVERRIDES="mscoree,mshtml=", LC_ALL="C.UTF-8", TMPDIR=os.path.join(World.tmp, "tmp"))
     t0 = time.monotonic()
     quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=World.env)
     os.makedirs(prefix)  # the server needs the folder; wineboot fills it
@@ -149,12 +151,12 @@ def start(args, debug=None, stdin=None, clock=None):
     faked (clock, or VELMORA_TEST_TIME) through the wine command, never wineserver's: the server
     runs already, started unfaked when the prefix was made or Wine restarted."""
     env = dict(World.env, WINEDEBUG=debug) if debug else World.env
-    env = faked_clock(env, clock)
+    command, env = faked_clock(["wine", win(args[0])] + list(args[1:]), env, clock)
     tag = "%s-%d" % (re.sub(r"\W", "", args[0]), len(World.procs))
     out = open(os.path.join(World.tmp, tag + ".out"), "w")
     err = open(os.path.join(World.tmp, tag + ".err"), "w")
     with out, err:
-        p = subprocess.Popen(["wine", win(args[0])] + list(args[1:]), env=env, stdin=stdin or subprocess.DEVNULL,
+        p = subprocess.Popen(command, env=env, stdin=stdin or subprocess.DEVNULL,
                              stdout=out, stderr=err, text=True)
     p.out_path, p.err_path = out.name, err.name
     World.procs.append(p)
