@@ -119,214 +119,129 @@ std::optional<std::int64_t> parseUtcTimestamp(const std::string& t) {
     return daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 + h * 3600 + mi * 60 + s;
 }
 
-namespace {
-
-// The lines both programs print alike.
-constexpr const char* kShowOptionLines =
-    "  --seconds-per-site N   seconds at each site (overrides the settings file)\n"
-    "  --camera-speed N       orbit speed factor (overrides the settings file)\n"
-    "  --max-fps N   draw at most N frames per second (0: no cap; default: the\n"
-    "                display's refresh rate when swaps do not wait for it)\n"
-    "  --no-flash    keep the sun and site flares calm\n"
-    "  --monitors each|primary|span   the show on every monitor, the primary one only,\n"
-    "                or one view across all (overrides the settings file)\n";
-constexpr const char* kDiagnosticLines =
-    "  --trace FILE  write one JSON object per frame step\n"
-    "  --hide-gl-extension NAME   treat an OpenGL extension as absent\n";
-constexpr const char* kHelpLine = "  --help        this text\n";
-
-}  // namespace
-
-const char* usageText(OptionSet set) {
-    static const std::string windowsText = std::string(
-        "Usage: Velmora3D.scr [/s | /c[:HWND] | /p HWND | /a HWND] [options]\n"
-        "  /s            run full screen until a key or mouse movement\n"
-        "  /c            settings dialog (also with no arguments); /c:HWND or /c HWND\n"
-        "                makes it modal to that window\n"
-        "  /p HWND       preview inside the given window\n"
-        "  /a HWND       change the screen-saver password\n"
-        "Options:\n"
-        "  --fps         show the frame rate\n") +
-        kShowOptionLines + kDiagnosticLines + kHelpLine;
-    static const std::string posixText = std::string(
-        "Usage: velmora3d [--root | --window-id ID | /s | /c | /p WINDOW] [options]\n"
-        "  /s            run full screen until a key or mouse movement\n"
-        "  /c            settings dialog (also with no arguments)\n"
-        "  /p WINDOW     preview inside the given X window (decimal or 0x-hex id)\n"
-        "  /a WINDOW     change the screen-saver password (none on Linux: ends at once)\n"
-        "Options:\n"
-        "  --record DIR  render the show offscreen to DIR/frame-NNNNN.png (no X server needed)\n"
-        "  --size WxH    frame size for --record (default 1280x720)\n"
-        "  --frames N    number of frame steps to record (default 600)\n"
-        "  --fps F       simulated frame rate of --record (default 60)\n"
-        "  --every K     write every K-th frame (default 1)\n"
-        "  --start-utc YYYY-MM-DDTHH:MM:SSZ   wall clock of the first recorded frame\n") +
-        kDiagnosticLines +
-        "  --monitors-layout WxH+X+Y,...   --record: monitors of the frame (the first is primary)\n"
-        "  --dpi N       --record: the monitors' dots per inch (96 is scale 1)\n"
-        "Screen-saver managers (one or two leading dashes):\n"
-        "  --root        draw into the window named by $XSCREENSAVER_WINDOW, without it on the\n"
-        "                root window (the virtual root where the desktop sets one)\n"
-        "  --window-id ID   draw into the given X window (decimal or 0x-hex)\n"
-        "  --window      a 1280x720 window of its own\n"
-        "  --wallpaper   the desktop's wallpaper on every monitor (Wayland layer shell), until SIGTERM\n"
-        "  --platform x11|wayland   the window system (default: Wayland where WAYLAND_DISPLAY answers)\n"
-        "  --fps         show the frame rate (with a number after it: the --record rate)\n" +
-        kShowOptionLines + kHelpLine;
-    return (set == OptionSet::Windows ? windowsText : posixText).c_str();
-}
-
 std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, std::string& error,
                                           const char* (*environment)(const char*), OptionSet set) {
     AppOptions o;
-    // Managers pass their flags with one dash; only these names are taken that way, so the
-    // screen-saver modes ("-s", "-c", "-p 123") keep their meaning.
-    static const char* const kSingleDash[] = {"-root", "-window-id", "-window", "-fps", "-seconds-per-site",
-                                              "-camera-speed", "-max-fps", "-no-flash", "-monitors"};
-    static const char* const kWindowsOptions[] = {"--help",    "--fps",      "--seconds-per-site", "--camera-speed",
-                                                  "--max-fps", "--no-flash", "--trace",
-                                                  "--hide-gl-extension", "--monitors"};
     const bool windows = set == OptionSet::Windows;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& given = args[i];
-        std::string a = given;
-        if (!windows)
-            for (const char* name : kSingleDash)
-                if (a == name) a = "-" + a;
-        bool ours = a.rfind("--", 0) == 0;
-        if (ours && windows)
-            ours = std::find(std::begin(kWindowsOptions), std::end(kWindowsOptions), a) != std::end(kWindowsOptions);
-        if (!ours) {
-            o.saverArgs.push_back(a);
-            continue;
-        }
-        if (windows && a == "--fps") {
-            o.showFps = true;  // no recording here, so never a rate
-            continue;
-        }
-        std::string v;
-        auto value = [&] {
-            if (i + 1 >= args.size()) {
-                error = given + " needs a value";
-                return false;
+        const OptionRow* row = findOption(given, set);
+        if (!row) {
+            // Never passed on to the mode choice here: a mistyped option must not start the saver.
+            if (!windows && given.rfind("--", 0) == 0) {
+                error = "unknown option " + given;
+                return std::nullopt;
             }
-            v = args[++i];
-            return true;
-        };
+            o.saverArgs.push_back(given);
+            continue;
+        }
+        // "--fps" alone is the managers' frame-rate flag; followed by a number, the rate of --record.
+        if (row->id == OptionId::Fps && !windows && i + 1 < args.size() && isRateAttempt(args[i + 1]))
+            row = findOption("--record-fps", set);
+
+        std::string v;
         auto bad = [&](const std::string& wants) {
             error = given + " wants " + wants + ", not \"" + v + "\"";
             return std::nullopt;
         };
-        auto integer = [&](std::int64_t lo, std::int64_t hi) {
-            return parseFlagInteger(v, lo, hi);
-        };
-        auto range = [](std::int64_t lo, std::int64_t hi) {
-            return "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
-        };
-        if (a == "--help") {
-            o.help = true;
-        } else if (a == "--record") {
-            if (!value()) return std::nullopt;
-            if (v.empty()) return bad("a folder");
-            o.recordDir = v;
-        } else if (a == "--size") {
-            if (!value()) return std::nullopt;
-            const std::size_t x = v.find('x');
-            const auto w = x == std::string::npos ? std::nullopt : parseFlagInteger(std::string_view(v).substr(0, x), 16, 8192);
-            const auto h = x == std::string::npos ? std::nullopt : parseFlagInteger(std::string_view(v).substr(x + 1), 16, 8192);
-            if (!w || !h) return bad("WxH, each from 16 to 8192");
-            o.width = static_cast<int>(*w);
-            o.height = static_cast<int>(*h);
-            o.sizeGiven = true;
-        } else if (a == "--frames" || a == "--every") {
-            if (!value()) return std::nullopt;
-            const auto n = integer(1, 100000000);
-            if (!n) return bad(range(1, 100000000));
-            (a == "--frames" ? o.frames : o.every) = static_cast<long>(*n);
-        } else if (a == "--fps" || a == "--record-fps") {
-            // "--fps" alone is the managers' frame-rate flag; followed by a number, the rate of
-            // --record.
-            if (a == "--fps" && (i + 1 >= args.size() || !isRateAttempt(args[i + 1]))) {
-                o.showFps = true;
-                continue;
+        std::int64_t whole = 0;
+        double number = 0;
+        int choice = 0;
+        if (row->value != OptionValue::None) {
+            if (i + 1 >= args.size()) {
+                error = given + " needs a value";
+                return std::nullopt;
             }
-            if (!value()) return std::nullopt;
-            const auto f = parseFlagNumber(v, 1, 1000);
-            if (!f) return bad("a number from 1 to 1000");
-            o.fps = *f;
-        } else if (a == "--root") {
-            // A manager names its window in the variable; without it, the root window.
-            o.host = AppOptions::Host::Root;
-            const char* w = environment ? environment("XSCREENSAVER_WINDOW") : nullptr;
-            if (w && *w) {
-                const auto id = parseFlagInteger(w, 1, std::numeric_limits<std::int64_t>::max(), true);
-                if (!id) {
-                    error = std::string("XSCREENSAVER_WINDOW does not name a window: \"") + w + "\"";
-                    return std::nullopt;
+            v = args[++i];
+            if (row->value == OptionValue::Integer) {
+                const auto n = parseFlagInteger(v, static_cast<std::int64_t>(row->lo), static_cast<std::int64_t>(row->hi));
+                if (!n) return bad(valueWanted(*row));
+                whole = *n;
+            } else if (row->value == OptionValue::Number) {
+                const auto f = parseFlagNumber(v, row->lo, row->hi);
+                if (!f) return bad(valueWanted(*row));
+                number = *f;
+            } else if (row->value == OptionValue::Choice) {
+                const auto c = choiceIndex(*row, v);
+                if (!c) return bad(valueWanted(*row));
+                choice = *c;
+            }
+        }
+
+        switch (row->id) {
+            case OptionId::Help: o.help = true; break;
+            case OptionId::Version: o.version = true; break;
+            case OptionId::Record:
+                if (v.empty()) return bad("a folder");
+                o.recordDir = v;
+                break;
+            case OptionId::Size: {
+                const std::size_t x = v.find('x');
+                const auto lo = static_cast<std::int64_t>(row->lo), hi = static_cast<std::int64_t>(row->hi);
+                const auto w = x == std::string::npos ? std::nullopt : parseFlagInteger(std::string_view(v).substr(0, x), lo, hi);
+                const auto h = x == std::string::npos ? std::nullopt : parseFlagInteger(std::string_view(v).substr(x + 1), lo, hi);
+                if (!w || !h) return bad("WxH, each from " + std::to_string(lo) + " to " + std::to_string(hi));
+                o.width = static_cast<int>(*w);
+                o.height = static_cast<int>(*h);
+                o.sizeGiven = true;
+                break;
+            }
+            case OptionId::Frames: o.frames = static_cast<long>(whole); break;
+            case OptionId::Every: o.every = static_cast<long>(whole); break;
+            case OptionId::RecordFps: o.fps = number; break;
+            case OptionId::Root: {
+                // A manager names its window in the variable; without it, the root window.
+                o.host = AppOptions::Host::Root;
+                const char* w = environment ? environment("XSCREENSAVER_WINDOW") : nullptr;
+                if (w && *w) {
+                    const auto id = parseFlagInteger(w, 1, std::numeric_limits<std::int64_t>::max(), true);
+                    if (!id) {
+                        error = std::string("XSCREENSAVER_WINDOW does not name a window: \"") + w + "\"";
+                        return std::nullopt;
+                    }
+                    o.hostWindow = static_cast<std::uint64_t>(*id);
                 }
-                o.hostWindow = static_cast<std::uint64_t>(*id);
+                break;
             }
-        } else if (a == "--window-id") {
-            if (!value()) return std::nullopt;
-            const auto id = parseFlagInteger(v, 1, std::numeric_limits<std::int64_t>::max(), true);
-            if (!id) return bad("a window id (decimal or 0x-hex)");
-            o.host = AppOptions::Host::WindowId;
-            o.hostWindow = static_cast<std::uint64_t>(*id);
-        } else if (a == "--window") {
-            o.host = AppOptions::Host::TestWindow;
-        } else if (a == "--wallpaper") {
-            o.host = AppOptions::Host::Wallpaper;
-        } else if (a == "--platform") {
-            if (!value()) return std::nullopt;
-            if (v == "x11")
-                o.platform = AppOptions::Platform::X11;
-            else if (v == "wayland")
-                o.platform = AppOptions::Platform::Wayland;
-            else
-                return bad("x11 or wayland");
-        } else if (a == "--seconds-per-site" || a == "--camera-speed") {
-            if (!value()) return std::nullopt;
-            // Positive and small enough that four times the speed stays a 32-bit number.
-            const auto n = integer(1, 100000);
-            if (!n) return bad(range(1, 100000));
-            (a == "--camera-speed" ? o.cameraSpeed : o.secondsPerSite) = static_cast<std::int32_t>(*n);
-        } else if (a == "--max-fps") {
-            if (!value()) return std::nullopt;
-            const auto f = parseFlagNumber(v, 0, 1000);
-            // 0 turns the cap off; a cap below one frame a second is no cap anyone wants.
-            if (!f || (*f > 0 && *f < 1)) return bad("0 (no cap) or a number from 1 to 1000");
-            o.maxFps = *f;
-        } else if (a == "--no-flash") {
-            o.noFlash = true;
-        } else if (a == "--monitors") {
-            if (!value()) return std::nullopt;
-            o.monitors = monitorsModeFromName(v);
-            if (!o.monitors) return bad("each, primary or span");
-        } else if (a == "--monitors-layout") {
-            if (!value()) return std::nullopt;
-            o.monitorsLayout = parseMonitorsLayout(v, error);
-            if (!o.monitorsLayout) return std::nullopt;
-        } else if (a == "--dpi") {
-            if (!value()) return std::nullopt;
-            const auto dpi = integer(24, 960);
-            if (!dpi) return bad(range(24, 960));
-            o.dpi = static_cast<double>(*dpi);
-        } else if (a == "--start-utc") {
-            if (!value()) return std::nullopt;
-            o.startUtc = parseUtcTimestamp(v);
-            if (!o.startUtc) return bad("a real UTC time as YYYY-MM-DDTHH:MM:SSZ (years 0001 to 9999)");
-        } else if (a == "--trace") {
-            if (!value()) return std::nullopt;
-            if (v.empty()) return bad("a file");
-            o.traceFile = v;
-        } else if (a == "--hide-gl-extension") {
-            if (!value()) return std::nullopt;
-            if (!o.hiddenExtensions.empty()) o.hiddenExtensions += ' ';
-            o.hiddenExtensions += v;
-        } else {
-            // Never passed on to the mode choice here: a mistyped option must not start the saver.
-            error = "unknown option " + given;
-            return std::nullopt;
+            case OptionId::WindowId: {
+                const auto id = parseFlagInteger(v, 1, std::numeric_limits<std::int64_t>::max(), true);
+                if (!id) return bad("a window id (decimal or 0x-hex)");
+                o.host = AppOptions::Host::WindowId;
+                o.hostWindow = static_cast<std::uint64_t>(*id);
+                break;
+            }
+            case OptionId::Window: o.host = AppOptions::Host::TestWindow; break;
+            case OptionId::Wallpaper: o.host = AppOptions::Host::Wallpaper; break;
+            case OptionId::Platform:
+                o.platform = choice == 0 ? AppOptions::Platform::X11 : AppOptions::Platform::Wayland;
+                break;
+            case OptionId::Fps: o.showFps = true; break;
+            case OptionId::SecondsPerSite: o.secondsPerSite = static_cast<std::int32_t>(whole); break;
+            case OptionId::CameraSpeed: o.cameraSpeed = static_cast<std::int32_t>(whole); break;
+            case OptionId::MaxFps:
+                // 0 turns the cap off; a cap below one frame a second is no cap anyone wants.
+                if (number > 0 && number < 1) return bad(valueWanted(*row));
+                o.maxFps = number;
+                break;
+            case OptionId::NoFlash: o.noFlash = true; break;
+            case OptionId::Monitors: o.monitors = monitorsModeFromInt(choice); break;
+            case OptionId::MonitorsLayout:
+                o.monitorsLayout = parseMonitorsLayout(v, error);
+                if (!o.monitorsLayout) return std::nullopt;
+                break;
+            case OptionId::Dpi: o.dpi = static_cast<double>(whole); break;
+            case OptionId::StartUtc:
+                o.startUtc = parseUtcTimestamp(v);
+                if (!o.startUtc) return bad("a real UTC time as YYYY-MM-DDTHH:MM:SSZ (years 0001 to 9999)");
+                break;
+            case OptionId::Trace:
+                if (v.empty()) return bad("a file");
+                o.traceFile = v;
+                break;
+            case OptionId::HideGlExtension:
+                if (!o.hiddenExtensions.empty()) o.hiddenExtensions += ' ';
+                o.hiddenExtensions += v;
+                break;
         }
     }
     return o;

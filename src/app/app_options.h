@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/option_table.h"
 #include "host/screen_views.h"
 
 namespace velmora {
@@ -22,6 +23,7 @@ struct AppOptions {
     std::optional<std::string> traceFile;
     std::string hiddenExtensions;
     bool help = false;
+    bool version = false;
 
     // Hosted mode, the screen-saver managers' convention: draw into a given window (or a test
     // window of our own) with no lock, no input watch and no cursor hiding.
@@ -44,12 +46,6 @@ struct AppOptions {
     enum class Platform { Auto, X11, Wayland } platform = Platform::Auto;
 };
 
-// Which options a program takes. The Windows program knows only those that mean something
-// there (no recording, no managers' hosting) and, as the system's screen-saver convention
-// wants, treats every other argument as part of the screen-saver command line, whose mode
-// rule then decides.
-enum class OptionSet { Posix, Windows };
-
 // Parses argv[1..]; on a bad option returns nullopt with a message in error. `environment`
 // looks up XSCREENSAVER_WINDOW for --root.
 std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, std::string& error,
@@ -67,7 +63,5 @@ std::optional<std::int64_t> parseUtcTimestamp(const std::string& text);
 std::optional<std::int64_t> parseFlagInteger(std::string_view text, std::int64_t lo, std::int64_t hi, bool hex = false);
 // Plain decimals ("30", "29.97", ".5"): no exponent, "nan" or "inf", a finite value in [lo, hi].
 std::optional<double> parseFlagNumber(std::string_view text, double lo, double hi);
-
-const char* usageText(OptionSet set = OptionSet::Posix);
 
 }  // namespace velmora

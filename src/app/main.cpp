@@ -29,6 +29,10 @@ int main(int argc, char** argv) {
         std::fputs(usageText(), stdout);
         return 0;
     }
+    if (opts->version) {
+        std::printf("%s\n", versionText());
+        return 0;
+    }
     linux_desktop::LinuxSystem system(opts->platform);
     const int status = runSaver(*opts, system, VELMORA_CAMPAIGN_URL);
     system.endByTerminationSignal();

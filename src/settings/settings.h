@@ -7,6 +7,9 @@ namespace velmora {
 // Degrees of orbit per second at full speed for each step of CameraSpeed.
 inline constexpr std::int32_t kOrbitRatePerSpeed = 4;
 
+// How the HUD clock reads: the locale's long time format, or a fixed 24- or 12-hour form.
+enum class ClockFormat : std::int32_t { Locale = 0, H24 = 1, H12 = 2 };
+
 // The user settings, as read from the file (and overridden by a run's flags).
 struct Settings {
     bool showFPS = false;
@@ -15,6 +18,11 @@ struct Settings {
     std::int32_t orbitRate = 1 * kOrbitRatePerSpeed;  // cameraSpeed * kOrbitRatePerSpeed
     // Several monitors: 0 the show on each, 1 on the primary one only, 2 one view across all.
     std::int32_t monitors = 0;
+    // Frames per second at most; 0 is the display's refresh rate.
+    std::int32_t maxFps = 0;
+    bool noFlash = false;
+    ClockFormat clockFormat = ClockFormat::Locale;
+    bool burnInCare = false;
 };
 
 }  // namespace velmora

@@ -1,28 +1,33 @@
 // SPDX-License-Identifier: MIT
 #include "settings/settings_file.h"
 
-#include <limits>
-
 namespace velmora {
+
+namespace {
+
+std::int32_t readInRange(ProfileStore& store, const std::string& path, const SettingKey& k) {
+    const std::int32_t v = readProfileInt(store, path, k.section, k.key, k.def);
+    return k.allows(v) ? v : k.def;
+}
+
+bool readOnOff(ProfileStore& store, const std::string& path, const SettingKey& k) {
+    return readProfileBool(store, path, k.section, k.key, k.def != 0);
+}
+
+}  // namespace
 
 Settings readSettings(ProfileStore& store, const std::string& path, bool fileExists) {
     Settings s;
     if (!fileExists) return s;
-    s.showFPS = readProfileBool(store, path, kShowFpsSetting.section, kShowFpsSetting.key, kShowFpsSetting.def != 0);
-
-    const std::int32_t seconds =
-        readProfileInt(store, path, kShowSecondsSetting.section, kShowSecondsSetting.key, kShowSecondsSetting.def);
-    s.showSeconds = seconds > 0 ? seconds : kShowSecondsSetting.def;
-
-    const std::int32_t speed =
-        readProfileInt(store, path, kCameraSpeedSetting.section, kCameraSpeedSetting.key, kCameraSpeedSetting.def);
-    constexpr std::int32_t kMaxSpeed = std::numeric_limits<std::int32_t>::max() / kOrbitRatePerSpeed;
-    s.cameraSpeed = speed > 0 && speed <= kMaxSpeed ? speed : kCameraSpeedSetting.def;
+    s.showFPS = readOnOff(store, path, kShowFpsSetting);
+    s.showSeconds = readInRange(store, path, kShowSecondsSetting);
+    s.cameraSpeed = readInRange(store, path, kCameraSpeedSetting);
     s.orbitRate = s.cameraSpeed * kOrbitRatePerSpeed;
-
-    const std::int32_t monitors =
-        readProfileInt(store, path, kMonitorsSetting.section, kMonitorsSetting.key, kMonitorsSetting.def);
-    s.monitors = monitors >= 0 && monitors < kMonitorsChoices ? monitors : kMonitorsSetting.def;
+    s.monitors = readInRange(store, path, kMonitorsSetting);
+    s.maxFps = readInRange(store, path, kMaxFpsSetting);
+    s.noFlash = readOnOff(store, path, kNoFlashSetting);
+    s.clockFormat = static_cast<ClockFormat>(readInRange(store, path, kClockFormatSetting));
+    s.burnInCare = readOnOff(store, path, kBurnInCareSetting);
     return s;
 }
 

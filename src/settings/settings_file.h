@@ -2,6 +2,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -10,26 +11,45 @@
 
 namespace velmora {
 
+// One key of the settings file and the values it may take. The same range bounds the flag
+// that overrides it and the dialog's choices; a value outside it reads as the default.
 struct SettingKey {
     std::string_view section;
     std::string_view key;
-    std::int32_t def;  // also the value for zero or negative entries, which would stall the tour
+    std::int32_t def;
+    std::int32_t lo, hi;
+    constexpr bool allows(std::int64_t v) const { return v >= lo && v <= hi; }
 };
 
-inline constexpr SettingKey kShowFpsSetting{"Misc", "ShowFPS", 0};
-inline constexpr SettingKey kShowSecondsSetting{"Main", "ShowSeconds", 10};
-inline constexpr SettingKey kCameraSpeedSetting{"Main", "CameraSpeed", 1};
-inline constexpr SettingKey kMonitorsSetting{"Main", "Monitors", 0};
-inline constexpr std::int32_t kMonitorsChoices = 3;  // 0 each, 1 primary, 2 span
+// Seconds and speed are positive, since zero or less would freeze or reverse the tour, and a
+// speed stays small enough that its orbit rate fits 32 bits.
+inline constexpr SettingKey kShowFpsSetting{"Misc", "ShowFPS", 0, std::numeric_limits<std::int32_t>::min(),
+                                            std::numeric_limits<std::int32_t>::max()};
+inline constexpr SettingKey kShowSecondsSetting{"Main", "ShowSeconds", 10, 1, std::numeric_limits<std::int32_t>::max()};
+inline constexpr SettingKey kCameraSpeedSetting{"Main", "CameraSpeed", 1, 1,
+                                                std::numeric_limits<std::int32_t>::max() / kOrbitRatePerSpeed};
+inline constexpr SettingKey kMonitorsSetting{"Main", "Monitors", 0, 0, 2};  // 0 each, 1 primary, 2 span
+inline constexpr SettingKey kMaxFpsSetting{"Main", "MaxFps", 0, 0, 1000};   // 0: the display's rate
+inline constexpr SettingKey kNoFlashSetting{"Main", "NoFlash", 0, std::numeric_limits<std::int32_t>::min(),
+                                            std::numeric_limits<std::int32_t>::max()};
+inline constexpr SettingKey kClockFormatSetting{"Main", "ClockFormat", 0, 0, 2};  // ClockFormat's values
+inline constexpr SettingKey kBurnInCareSetting{"Main", "BurnInCare", 0, std::numeric_limits<std::int32_t>::min(),
+                                               std::numeric_limits<std::int32_t>::max()};
+inline constexpr std::int32_t kMonitorsChoices = kMonitorsSetting.hi + 1;
 // In the order the dialog writes them, which is also the order of a new file.
-inline constexpr std::array<SettingKey, 4> kSettingKeys{kShowFpsSetting, kShowSecondsSetting, kCameraSpeedSetting,
-                                                        kMonitorsSetting};
-static_assert(kShowSecondsSetting.def > 0 && kCameraSpeedSetting.def > 0);
+inline constexpr std::array<SettingKey, 8> kSettingKeys{kShowFpsSetting,     kShowSecondsSetting, kCameraSpeedSetting,
+                                                        kMonitorsSetting,    kMaxFpsSetting,      kNoFlashSetting,
+                                                        kClockFormatSetting, kBurnInCareSetting};
+static_assert([] {
+    for (const SettingKey& k : kSettingKeys)
+        if (!k.allows(k.def)) return false;
+    return true;
+}(), "every default lies in its range");
 
-// The settings as the show uses them. Without the file, or for absent or non-numeric
-// keys, the defaults. Any positive value is used as read (the dialog's choices are not
-// enforced here); zero or negative seconds or speed, and a speed whose orbit rate would not fit
-// 32 bits, take the default instead, since they would freeze, reverse or wrap the tour. A Monitors value other than 0, 1 or 2 reads as 0.
+// The settings as the show uses them. Without the file, or for absent or non-numeric keys, the
+// defaults. A value within its key's range is used as read (the dialog's choices are not
+// enforced here); one outside takes the default. The three on/off keys are true for any
+// non-zero number.
 Settings readSettings(ProfileStore& store, const std::string& path, bool fileExists);
 
 }  // namespace velmora

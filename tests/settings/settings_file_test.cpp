@@ -43,6 +43,14 @@ TEST(ReadSettings, DefaultsAndValuesAsTheShowUsesThem) {
         {"Monitors out of range reads as each", "[Main]\nMonitors=3\n", {false, 10, 1, 4, 0}},
         {"Monitors negative reads as each", "[Main]\nMonitors=-1\n", {false, 10, 1, 4, 0}},
         {"Monitors text reads as each", "[Main]\nMonitors=span\n", {false, 10, 1, 4, 0}},
+        {"HUD and pacing choices", "[Main]\nMaxFps=30\nNoFlash=1\nClockFormat=2\nBurnInCare=7\n",
+         {false, 10, 1, 4, 0, 30, true, ClockFormat::H12, true}},
+        {"24-hour clock", "[Main]\nClockFormat=1\n", {false, 10, 1, 4, 0, 0, false, ClockFormat::H24}},
+        {"out of range: display rate, locale clock", "[Main]\nMaxFps=1001\nClockFormat=3\n", {false, 10, 1, 4}},
+        {"negative MaxFps and clock", "[Main]\nMaxFps=-1\nClockFormat=-1\n", {false, 10, 1, 4}},
+        {"on/off keys read as text are off", "[Main]\nNoFlash=yes\nBurnInCare=on\n", {false, 10, 1, 4}},
+        {"new keys in the wrong section", "[Misc]\nMaxFps=30\nNoFlash=1\nClockFormat=1\nBurnInCare=1\n",
+         {false, 10, 1, 4}},
     };
     for (const Case& c : cases) {
         MemoryProfileStore store;
@@ -53,6 +61,10 @@ TEST(ReadSettings, DefaultsAndValuesAsTheShowUsesThem) {
         EXPECT_EQ(s.cameraSpeed, c.want.cameraSpeed) << c.name;
         EXPECT_EQ(s.orbitRate, c.want.orbitRate) << c.name;
         EXPECT_EQ(s.monitors, c.want.monitors) << c.name;
+        EXPECT_EQ(s.maxFps, c.want.maxFps) << c.name;
+        EXPECT_EQ(s.noFlash, c.want.noFlash) << c.name;
+        EXPECT_EQ(s.clockFormat, c.want.clockFormat) << c.name;
+        EXPECT_EQ(s.burnInCare, c.want.burnInCare) << c.name;
     }
 }
 

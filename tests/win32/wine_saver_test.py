@@ -483,8 +483,8 @@ class RunMode(Saver):
         first = presenting()[0]
         self.assertTrue(all(s["CurrentWonder"] == first["CurrentWonder"] for s in presenting()), "one visit")
         self.assertLess(after["SiteTime"], after["ShowSeconds"] - 1, "shot taken while the picture is shown")
-        with open(os.path.join(os.path.dirname(ASSETS), "src", "scene", "site_materials.txt")) as f:
-            sites = [l.strip() for l in f if l.strip() and not l.startswith("#")]
+        with open(os.path.join(os.path.dirname(ASSETS), "src", "scene", "sites.txt")) as f:
+            sites = [l.split("|")[0].strip() for l in f if l.strip() and not l.startswith("#")]
         site = os.path.join(ASSETS, "pictures", "sites", sites[first["CurrentWonder"]])
         # The picture covers HUD pixels 30..286 x 100..356, twice as many screen pixels; its
         # upper rows, clear of the banner and title drawn with it, are compared at the

@@ -17,30 +17,11 @@ import sys
 import numpy as np
 from PIL import Image, ImageDraw
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pictures"))
+import pictures  # noqa: E402  the one list of sites
+
 # Name, latitude (north positive), longitude (east positive).
-SITES = [
-    ("Eiffel Tower", 48.86, 2.34),
-    ("Neuschwanstein Castle", 47.58, 10.73),
-    ("Colosseum", 41.89, 12.50),
-    ("Acropolis", 37.98, 23.73),
-    ("Hagia Sophia", 41.10, 29.00),
-    ("Pyramids of Giza", 29.96, 31.13),
-    ("Petra", 30.33, 35.43),
-    ("Kremlin", 55.75, 37.62),
-    ("Taj Mahal", 27.17, 78.03),
-    ("Angkor", 13.37, 103.86),
-    ("Great Wall", 30.58, 114.27),
-    ("Kiyomizu Temple", 35.01, 135.75),
-    ("Sydney Opera House", -33.87, 151.21),
-    ("Statues of Easter Island", -27.13, -109.42),
-    ("Pyramid at Chichen Itza", 20.50, -88.50),
-    ("Statue of Liberty", 40.67, -73.94),
-    ("Machu Picchu", -13.15, -72.53),
-    ("Christ Redeemer", -22.91, -43.20),
-    ("Alhambra", 37.17, -3.59),
-    ("Timbuktu", 16.77, -3.00),
-    ("Stonehenge", 51.17, -1.78),
-]
+SITES = [(s.name, s.latitude, s.longitude) for s in pictures.SITES]
 
 RUNTIME_GAMMA = 0.65
 

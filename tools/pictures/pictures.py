@@ -32,30 +32,29 @@ class Site:
     longitude: float
 
 
-# Catalogue order: index i is material i of both picture libraries.
-SITES: tuple[Site, ...] = (
-    Site("Eiffel", "Eiffel Tower", 48.86, 2.34),
-    Site("Neuschwanstein", "Neuschwanstein Castle", 47.58, 10.73),
-    Site("Colosseum", "Colosseum", 41.89, 12.50),
-    Site("Acropolis", "Acropolis", 37.98, 23.73),
-    Site("Sophia", "Hagia Sophia", 41.10, 29.00),
-    Site("PyramidsGiza", "Pyramids of Giza", 29.96, 31.13),
-    Site("Petra", "Petra", 30.33, 35.43),
-    Site("Kremlin", "Kremlin", 55.75, 37.62),
-    Site("TajMahal", "Taj Mahal", 27.17, 78.03),
-    Site("Angkor", "Angkor", 13.37, 103.86),
-    Site("GreatWall", "Great Wall", 30.58, 114.27),
-    Site("Kiyomizu", "Kiyomizu Temple", 35.01, 135.75),
-    Site("SydneyOpera", "Sydney Opera House", -33.87, 151.21),
-    Site("Easter", "Statues of Easter Island", -27.13, -109.42),
-    Site("ChichenItza", "Pyramid at Chichen Itza", 20.50, -88.50),
-    Site("Liberty", "Statue of Liberty", 40.67, -73.94),
-    Site("MachuPicchu", "Machu Picchu", -13.15, -72.53),
-    Site("Christ", "Christ Redeemer", -22.91, -43.20),
-    Site("Alhambra", "Alhambra", 37.17, -3.59),
-    Site("Timbuktu", "Timbuktu", 16.77, -3.00),
-    Site("Stonehenge", "Stonehenge", 51.17, -1.78),
-)
+# The program's one list of sites, which the build and the C++ tables read too.
+SITE_LIST = Path(__file__).resolve().parent.parent.parent / "src" / "scene" / "sites.txt"
+
+
+def readSites(path: Path = SITE_LIST) -> tuple[Site, ...]:
+    """The sites of the list in catalogue order: index i is material i of both picture libraries."""
+    sites = []
+    for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
+        line = line.strip()
+        if not line or line.startswith("#"):
+            continue
+        fields = [f.strip() for f in line.split("|")]
+        try:
+            material, name, latitude, longitude, status = fields
+            if status not in ("official", "finalist"):
+                raise ValueError(status)
+            sites.append(Site(material, name, float(latitude), float(longitude)))
+        except ValueError as error:
+            raise PipelineError(f"{path}:{number}: not \"Material | Name | lat | lon | official\": {error}")
+    return tuple(sites)
+
+
+SITES: tuple[Site, ...] = readSites()
 
 JPEG_QUALITY = 90
 # Pixel densities of the HUD pictures and their file-name suffixes: the 2x set serves screens

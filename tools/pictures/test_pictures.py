@@ -242,11 +242,21 @@ class SiteTableTest(unittest.TestCase):
     def testCatalogueOrderAndMaterials(self):
         materials = [s.material for s in pic.SITES]
         # The program's one list of sites, which the build and the C++ tables read too.
-        listed = HERE.parent.parent / "src" / "scene" / "site_materials.txt"
-        names = [line.strip() for line in listed.read_text().splitlines()]
+        listed = HERE.parent.parent / "src" / "scene" / "sites.txt"
+        names = [line.split("|")[0].strip() for line in listed.read_text().splitlines()]
         self.assertEqual(materials, [n for n in names if n and not n.startswith("#")])
+        self.assertEqual((pic.SITES[12].latitude, pic.SITES[12].longitude), (-33.87, 151.21))
         self.assertEqual(pic.SITES[5].name, "Pyramids of Giza")
         self.assertEqual(pic.SITES[20].name, "Stonehenge")
+
+    def testAMalformedListIsRefusedWithItsLine(self):
+        with tempfile.TemporaryDirectory() as folder:
+            bad = Path(folder) / "sites.txt"
+            for text in ("Eiffel | Eiffel Tower | 48.86 | 2.34\n", "Eiffel | Eiffel Tower | north | 2.34 | finalist\n",
+                         "# a comment\nEiffel | Eiffel Tower | 48.86 | 2.34 | winner\n"):
+                bad.write_text(text)
+                with self.assertRaisesRegex(pic.PipelineError, r"sites\.txt:\d"):
+                    pic.readSites(bad)
 
     def testGeneratorFollowsTheProgramsRecurrence(self):
         rng = pic.Lcg()

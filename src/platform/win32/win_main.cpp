@@ -50,6 +50,10 @@ int run(HINSTANCE instance) {
         showTextWindow(instance, nullptr, kSaverTitle, usageText(OptionSet::Windows));
         return 0;
     }
+    if (opts->version) {
+        MessageBoxW(nullptr, toWide(versionText()).c_str(), toWide(kSaverTitle).c_str(), MB_OK | MB_ICONINFORMATION);
+        return 0;
+    }
     return runSaver(*opts, system, VELMORA_CAMPAIGN_URL);
 }
 

@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: MIT
+#include "app/option_table.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app_options.h"
+#include "settings/memory_profile_store.h"
+#include "settings/settings_file.h"
+
+namespace velmora {
+namespace {
+
+// Each program's usage lists the rows it takes, and the parser takes them.
+TEST(OptionTable, EachUsageListsTheRowsOfItsProgram) {
+    for (const OptionSet set : {OptionSet::Posix, OptionSet::Windows}) {
+        const std::string usage = usageText(set);
+        const unsigned platform = set == OptionSet::Windows ? kOnWindows : kOnPosix;
+        for (const OptionRow& r : optionTable()) {
+            const std::string shown = "\n  " + std::string(r.shownAs.empty() ? r.name : r.shownAs);
+            const bool listed = (r.platforms & platform) && !r.help.empty();
+            const std::size_t at = usage.find(shown + " ");
+            if (listed) {
+                ASSERT_NE(at, std::string::npos) << r.name;
+                EXPECT_NE(usage.find(std::string(r.help.substr(0, r.help.find('\n'))), at), std::string::npos) << r.name;
+            }
+            if (r.platforms & platform) {
+                EXPECT_NE(findOption(r.name, set), nullptr) << r.name;
+            }
+        }
+        EXPECT_EQ(usage.back(), '\n');
+        EXPECT_EQ(usage.find("\n\n"), std::string::npos);
+    }
+    // Rows off a platform are not options there: the Windows program leaves them to the mode rule.
+    for (const char* name : {"--record", "--root", "--platform", "--dpi"}) {
+        EXPECT_EQ(findOption(name, OptionSet::Windows), nullptr) << name;
+        EXPECT_NE(findOption(name, OptionSet::Posix), nullptr) << name;
+    }
+}
+
+// The usage texts keep their layout: a name column of 14, later lines under the text.
+TEST(OptionTable, UsageLinesKeepTheirColumns) {
+    const std::string usage = usageText(OptionSet::Posix);
+    for (const char* line : {
+             "\n  --record DIR  render the show offscreen to DIR/frame-NNNNN.png (no X server needed)\n",
+             "\n  --fps F       simulated frame rate of --record (default 60)\n",
+             "\n  --help        this text\n",
+             "\n  --version     the program's version\n",
+             "\n  --max-fps N   draw at most N frames per second (0: no cap; default: the\n"
+             "                display's refresh rate when swaps do not wait for it)\n",
+             "\n  --monitors each|primary|span   the show on every monitor, the primary one only,\n",
+         })
+        EXPECT_NE(usage.find(line), std::string::npos) << line;
+    EXPECT_NE(std::string(usageText(OptionSet::Windows)).find("Options:\n  --fps         show the frame rate\n"),
+              std::string::npos);
+}
+
+// --help and --version follow the GNU convention; single-dash words keep the mode rule.
+TEST(OptionTable, HelpAndVersionAreGnuOptionsAndShortWordsAreModes) {
+    for (const OptionSet set : {OptionSet::Posix, OptionSet::Windows}) {
+        std::string error;
+        const auto help = parseAppOptions({"--help"}, error, nullptr, set);
+        ASSERT_TRUE(help) << error;
+        EXPECT_TRUE(help->help);
+        const auto version = parseAppOptions({"/s", "--version"}, error, nullptr, set);
+        ASSERT_TRUE(version) << error;
+        EXPECT_TRUE(version->version);
+        EXPECT_FALSE(version->help);
+        for (const char* word : {"-h", "help", "-help", "-v", "-version"}) {
+            const auto o = parseAppOptions({word}, error, nullptr, set);
+            ASSERT_TRUE(o) << word;
+            EXPECT_EQ(o->saverArgs, std::vector<std::string>{word});
+            EXPECT_FALSE(o->help || o->version) << word;
+        }
+    }
+    EXPECT_EQ(std::string(versionText()).rfind("velmora3d ", 0), 0u);
+    EXPECT_TRUE(std::regex_match(versionText(), std::regex("velmora3d [0-9]+\\.[0-9]+\\.[0-9]+")));
+}
+
+// A setting's flag takes what its settings-file key takes, no more and no less.
+TEST(OptionTable, FlagAndFileShareEachSettingsRange) {
+    struct Case {
+        const char* flag;
+        const SettingKey& key;
+        std::int32_t Settings::*field;
+    } cases[] = {
+        {"--seconds-per-site", kShowSecondsSetting, &Settings::showSeconds},
+        {"--camera-speed", kCameraSpeedSetting, &Settings::cameraSpeed},
+    };
+    const std::string path = "/cfg/Zuruzod.ini";
+    for (const Case& c : cases) {
+        for (const std::int64_t v : {std::int64_t{c.key.lo} - 1, std::int64_t{c.key.lo}, std::int64_t{c.key.hi},
+                                     std::int64_t{c.key.hi} + 1}) {
+            const bool inRange = c.key.allows(v);
+            std::string error;
+            const auto o = parseAppOptions({c.flag, std::to_string(v)}, error);
+            EXPECT_EQ(o.has_value(), inRange) << c.flag << " " << v << ": " << error;
+            if (!inRange) {
+                EXPECT_NE(error.find(std::to_string(c.key.hi)), std::string::npos) << error;
+            }
+
+            MemoryProfileStore store;
+            store.setFile(path, "[" + std::string(c.key.section) + "]\n" + std::string(c.key.key) + "=" +
+                                    std::to_string(v) + "\n");
+            const Settings fromFile = readSettings(store, path, true);
+            EXPECT_EQ(fromFile.*c.field, inRange ? v : c.key.def) << c.key.key << "=" << v;
+        }
+    }
+}
+
+std::string readSourceFile(const std::string& relative) {
+    std::ifstream in(std::string(VELMORA_SOURCE_DIR) + "/" + relative);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Every choice the screen-saver managers' XML offers is an option the table takes, with a
+// value within its limits, and every setting the show has a flag for is offered.
+TEST(OptionTable, ManagersXmlAgreesWithTheTable) {
+    const std::string xml = readSourceFile("dist/velmora3d.xml");
+    ASSERT_NE(xml.find("<screensaver"), std::string::npos);
+    const std::regex attribute(R"re(\barg(?:-set)?="([^"]*)")re");
+    std::set<std::string> offered;
+    int count = 0;
+    for (auto m = std::sregex_iterator(xml.begin(), xml.end(), attribute); m != std::sregex_iterator(); ++m) {
+        ++count;
+        std::vector<std::string> words;
+        std::istringstream split((*m)[1].str());
+        for (std::string w; split >> w;) words.push_back(w);
+        ASSERT_FALSE(words.empty());
+        const OptionRow* row = findOption(words[0], OptionSet::Posix);
+        ASSERT_NE(row, nullptr) << words[0];
+        EXPECT_EQ(words.size(), row->value == OptionValue::None ? 1u : 2u) << (*m)[1];
+        std::string error;
+        EXPECT_TRUE(parseAppOptions(words, error)) << (*m)[1] << ": " << error;
+        offered.insert(std::string(row->name));
+    }
+    EXPECT_GT(count, 10);
+    EXPECT_TRUE(offered.count("--root"));
+    EXPECT_TRUE(offered.count("--fps"));
+    for (const OptionRow& r : optionTable())
+        if (r.group == OptionGroup::Show && (r.platforms & kOnPosix)) {
+            EXPECT_TRUE(offered.count(std::string(r.name))) << r.name;
+        }
+}
+
+}  // namespace
+}  // namespace velmora
