@@ -225,6 +225,8 @@ std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, 
                 break;
             case OptionId::NoFlash: o.noFlash = true; break;
             case OptionId::Monitors: o.monitors = monitorsModeFromInt(choice); break;
+            case OptionId::Clock: o.clockFormat = static_cast<ClockFormat>(choice); break;
+            case OptionId::BurnInCare: o.burnInCare = true; break;
             case OptionId::MonitorsLayout:
                 o.monitorsLayout = parseMonitorsLayout(v, error);
                 if (!o.monitorsLayout) return std::nullopt;

@@ -8,6 +8,7 @@
 
 #include "app/option_table.h"
 #include "host/screen_views.h"
+#include "settings/settings.h"
 
 namespace velmora {
 
@@ -36,7 +37,9 @@ struct AppOptions {
     // Frames per second at most. Unset: the display's refresh rate when swaps do not wait for
     // it (software rendering, no swap control); 0: no cap at all.
     std::optional<double> maxFps;
-    bool noFlash = false;
+    bool noFlash = false;                         // on, whatever the settings file says
+    std::optional<ClockFormat> clockFormat;       // overrides the settings file
+    bool burnInCare = false;                      // on, whatever the settings file says
     std::optional<MonitorsMode> monitors;         // overrides the settings file
     // --record only: the monitors the frame is divided into, and their dots per inch.
     std::optional<std::vector<MonitorRect>> monitorsLayout;

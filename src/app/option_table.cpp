@@ -71,12 +71,19 @@ constexpr OptionRow kOptions[] = {
      "the show on every monitor, the primary one only,\n"
      "or one view across all (overrides the settings file)",
      {}, kOnBoth, G::Show, true},
+    {OptionId::Clock, "--clock", "locale|24|12", V::Choice, 0, 0, "locale|24|12",
+     "the clock as the locale shows it, as 15:04:05 or as 3:04:05 PM\n"
+     "(overrides the settings file)",
+     {}, kOnBoth, G::Show, true},
+    {OptionId::BurnInCare, "--burn-in-care", "", V::None, 0, 0, {},
+     "move the clock, frame rate, logo and banner a few pixels now and then", {}, kOnBoth, G::Show, true},
     {OptionId::Help, "--help", "", V::None, 0, 0, {}, "this text", {}, kOnBoth, G::Info},
     {OptionId::Version, "--version", "", V::None, 0, 0, {}, "the program's version", {}, kOnBoth, G::Info},
 };
 
 static_assert(std::size(kOptions) > 0);
 static_assert(kMonitorsSetting.hi == 2, "--monitors names one word per Monitors value");
+static_assert(kClockFormatSetting.hi == 2, "--clock names one word per ClockFormat value");
 
 constexpr bool namesAreOptions() {
     for (const OptionRow& r : kOptions) {

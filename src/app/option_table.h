@@ -17,7 +17,8 @@ enum class OptionSet { Posix, Windows };
 
 enum class OptionId {
     Help, Version, Record, Size, Frames, RecordFps, Every, StartUtc, MonitorsLayout, Dpi, Trace, HideGlExtension,
-    Root, WindowId, Window, Wallpaper, Platform, Fps, SecondsPerSite, CameraSpeed, MaxFps, NoFlash, Monitors,
+    Root, WindowId, Window, Wallpaper, Platform, Fps, SecondsPerSite, CameraSpeed, MaxFps, NoFlash, Monitors, Clock,
+    BurnInCare,
 };
 
 // What follows an option's name.

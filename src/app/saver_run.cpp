@@ -122,8 +122,8 @@ int runRecording(AppOptions o, SaverSystem& sys, const std::string& campaignUrl)
     TraceFile trace(o, sys);
     if (!trace.usable()) return 1;
     app.setTrace(trace.get());
-    app.form().noFlash = o.noFlash;
     const Settings settings = runSettings(sys.readSettings(), o);
+    app.form().noFlash = settings.noFlash;
     sys.enterProgramFolder();
     app.create(false, settings, campaignUrl, &prefetch);
     if (o.monitorsLayout || o.dpi)
@@ -232,9 +232,9 @@ int runLive(const AppOptions& o, SaverSystem& sys, const std::string& campaignUr
     ShowApp app(wall, win->glProc(), o.hiddenExtensions);
     TraceFile trace(o, sys);
     app.setTrace(trace.get());
-    app.form().noFlash = o.noFlash;
     // The preview reads no settings.
     const Settings settings = previewMode ? Settings{} : runSettings(sys.readSettings(), o);
+    app.form().noFlash = previewMode ? o.noFlash : settings.noFlash;
     if (!previewMode) sys.enterProgramFolder();
     app.create(previewMode, settings, campaignUrl, &prefetch);
     const MonitorsMode monitors = monitorsModeFromInt(settings.monitors);
@@ -253,7 +253,9 @@ int runLive(const AppOptions& o, SaverSystem& sys, const std::string& campaignUr
     clock.enable();  // the form is shown: FormShow starts the clock
 
     SaverLoop loop(*win, time, clock);
+    // The flag's 0 is no cap at all; the file's 0 is the display's rate, as with no cap given.
     loop.maxFps = o.maxFps;
+    if (!o.maxFps && settings.maxFps > 0) loop.maxFps = settings.maxFps;
     loop.events.resized = [&](int, int) { layOut(); };
     if (!hosted) {
         loop.events.keyWithCharacter = [&] { host.HookedKeyPress(); };
@@ -310,6 +312,9 @@ Settings runSettings(const Settings& fromFile, const AppOptions& o) {
         s.orbitRate = *o.cameraSpeed * kOrbitRatePerSpeed;
     }
     if (o.monitors) s.monitors = static_cast<std::int32_t>(*o.monitors);
+    if (o.noFlash) s.noFlash = true;
+    if (o.clockFormat) s.clockFormat = *o.clockFormat;
+    if (o.burnInCare) s.burnInCare = true;
     return s;
 }
 

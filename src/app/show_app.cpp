@@ -112,7 +112,8 @@ void ShowApp::create(bool previewMode, const Settings& settings, const std::stri
                 return font;
             };
     }
-    env.localTimeText = clock_.localTimeText();
+    clockFormat_ = settings.clockFormat;
+    env.localTimeText = clock_.localTimeText(clockFormat_);
     env.utc = clock_.utc();
     env.campaignUrl = campaignUrl;
     FormCreate(form_, env);
@@ -183,8 +184,9 @@ void ShowApp::UpdateEarthTurn() { velmora::UpdateEarthTurn(form_, clock_.utc());
 std::string ShowApp::localTimeText() {
     const HudText* time = form_.textAt(form_.hud.GLTimeText);
     const BitmapFont* font = time ? time->font : nullptr;
-    if (!font) return clock_.localTimeText();
-    return clock_.localTimeText([font](std::string_view text) { return drawsEveryCharacter(*font, text); });
+    if (!font) return clock_.localTimeText(clockFormat_);
+    return clock_.localTimeText(clockFormat_,
+                                [font](std::string_view text) { return drawsEveryCharacter(*font, text); });
 }
 
 void ShowApp::step(double deltaTime, double newTime) {

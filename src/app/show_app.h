@@ -100,6 +100,7 @@ private:
     std::string caption_;
     std::string traceLine_;
     bool denserSystemFontTried_ = false;
+    ClockFormat clockFormat_ = ClockFormat::Locale;
 };
 
 }  // namespace velmora

@@ -2,6 +2,7 @@
 #include "app/wall_clock.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <optional>
 #include <vector>
@@ -69,7 +70,23 @@ bool localeCountsTwelveHours(const std::tm& tm) {
 
 }  // namespace
 
-std::string WallClock::localTimeText(const std::function<bool(std::string_view)>& drawable) {
+std::string fixedClockText(ClockFormat format, const std::tm& tm) {
+    char text[32];
+    switch (format) {
+        case ClockFormat::H24:
+            std::snprintf(text, sizeof text, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+            return text;
+        case ClockFormat::H12: {
+            const int hour = tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12;
+            std::snprintf(text, sizeof text, "%d:%02d:%02d %s", hour, tm.tm_min, tm.tm_sec, tm.tm_hour < 12 ? "AM" : "PM");
+            return text;
+        }
+        case ClockFormat::Locale: break;
+    }
+    return {};
+}
+
+std::string WallClock::localTimeText(ClockFormat format, const std::function<bool(std::string_view)>& drawable) {
     std::time_t t = static_cast<std::time_t>(epochSeconds());
     std::tm tm{};
 #ifdef _WIN32
@@ -77,6 +94,7 @@ std::string WallClock::localTimeText(const std::function<bool(std::string_view)>
 #else
     localtime_r(&t, &tm);
 #endif
+    if (format != ClockFormat::Locale) return fixedClockText(format, tm);
     auto draws = [&](const std::string& s) { return !drawable || drawable(s); };
     if (const auto text = hudText(formatTime("%X", tm)); text && !text->empty() && draws(*text)) return *text;
 

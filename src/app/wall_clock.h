@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "content/earth_turn.h"
+#include "settings/settings.h"
 
 namespace velmora {
 
@@ -21,8 +22,14 @@ public:
     // (Windows-1252). When that text holds a character the clock's font cannot draw (drawable
     // says false, or the code page lacks it), the same fields with ASCII separators:
     // "%H:%M:%S", or "%I:%M:%S %p" where the locale counts 12 hours.
-    std::string localTimeText(const std::function<bool(std::string_view)>& drawable = {});
+    // A fixed format (24- or 12-hour) is the same in every locale, in ASCII.
+    std::string localTimeText(ClockFormat format = ClockFormat::Locale,
+                              const std::function<bool(std::string_view)>& drawable = {});
 };
+
+// The clock in a fixed format: "15:04:05" (H24) or "3:04:05 PM" (H12, 12 for midnight and
+// noon); empty for ClockFormat::Locale.
+std::string fixedClockText(ClockFormat format, const std::tm& tm);
 
 // strftime's text for a format, in a buffer that grows as the locale needs; empty when the
 // text is empty or absurdly long.

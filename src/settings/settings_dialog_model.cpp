@@ -9,7 +9,14 @@
 
 namespace velmora {
 
-static_assert(kMonitorsItems.size() == static_cast<std::size_t>(kMonitorsChoices));
+static_assert(kMonitorsItems.size() == static_cast<std::size_t>(kMonitorsSetting.hi + 1));
+static_assert(kClockFormatItems.size() == static_cast<std::size_t>(kClockFormatSetting.hi + 1));
+static_assert(kMaxFpsValues[0] == kMaxFpsSetting.def);
+static_assert([] {
+    for (std::int32_t v : kMaxFpsValues)
+        if (!kMaxFpsSetting.allows(v)) return false;
+    return true;
+}(), "every frame cap the dialog offers lies in the setting's range");
 
 namespace {
 
@@ -43,6 +50,16 @@ SettingsDialogModel loadDialogModel(ProfileStore& store, const std::string& path
     const std::int32_t monitors =
         readProfileInt(store, path, kMonitorsSetting.section, kMonitorsSetting.key, kMonitorsSetting.def);
     m.monitorsIndex = static_cast<int>(clampIndex<kMonitorsItems.size()>(monitors));
+
+    const std::int32_t maxFps = readProfileInt(store, path, kMaxFpsSetting.section, kMaxFpsSetting.key, kMaxFpsSetting.def);
+    const auto fps = std::find(kMaxFpsValues.begin(), kMaxFpsValues.end(), maxFps);
+    m.maxFpsIndex = fps == kMaxFpsValues.end() ? 0 : static_cast<int>(fps - kMaxFpsValues.begin());
+    m.noFlash = readProfileBool(store, path, kNoFlashSetting.section, kNoFlashSetting.key, kNoFlashSetting.def != 0);
+    const std::int32_t clock =
+        readProfileInt(store, path, kClockFormatSetting.section, kClockFormatSetting.key, kClockFormatSetting.def);
+    m.clockFormatIndex = static_cast<int>(clampIndex<kClockFormatItems.size()>(clock));
+    m.burnInCare =
+        readProfileBool(store, path, kBurnInCareSetting.section, kBurnInCareSetting.key, kBurnInCareSetting.def != 0);
     return m;
 }
 
@@ -50,12 +67,21 @@ SaveResult saveDialogModel(ProfileStore& store, const std::string& path, const S
     const std::size_t seconds = clampIndex<kShowSecondsItems.size()>(model.showSecondsIndex);
     const std::size_t speed = clampIndex<kCameraSpeedItems.size()>(model.cameraSpeedIndex);
     const std::size_t monitors = clampIndex<kMonitorsItems.size()>(model.monitorsIndex);
+    const std::size_t maxFps = clampIndex<kMaxFpsItems.size()>(model.maxFpsIndex);
+    const std::size_t clock = clampIndex<kClockFormatItems.size()>(model.clockFormatIndex);
+    auto write = [](const SettingKey& k, std::string value) {
+        return ProfileWrite{std::string(k.section), std::string(k.key), std::move(value)};
+    };
     const std::vector<ProfileWrite> writes{
         {std::string(kShowFpsSetting.section), std::string(kShowFpsSetting.key), model.showFPS ? "1" : "0"},
         {std::string(kShowSecondsSetting.section), std::string(kShowSecondsSetting.key),
          std::string(kShowSecondsItems[seconds])},
         {std::string(kCameraSpeedSetting.section), std::string(kCameraSpeedSetting.key), std::to_string(speed + 1)},
         {std::string(kMonitorsSetting.section), std::string(kMonitorsSetting.key), std::to_string(monitors)},
+        write(kMaxFpsSetting, std::to_string(kMaxFpsValues[maxFps])),
+        write(kNoFlashSetting, model.noFlash ? "1" : "0"),
+        write(kClockFormatSetting, std::to_string(clock)),
+        write(kBurnInCareSetting, model.burnInCare ? "1" : "0"),
     };
     SaveResult r;
     r.ok = !path.empty() && store.writeStrings(path, writes);

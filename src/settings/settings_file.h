@@ -35,7 +35,6 @@ inline constexpr SettingKey kNoFlashSetting{"Main", "NoFlash", 0, std::numeric_l
 inline constexpr SettingKey kClockFormatSetting{"Main", "ClockFormat", 0, 0, 2};  // ClockFormat's values
 inline constexpr SettingKey kBurnInCareSetting{"Main", "BurnInCare", 0, std::numeric_limits<std::int32_t>::min(),
                                                std::numeric_limits<std::int32_t>::max()};
-inline constexpr std::int32_t kMonitorsChoices = kMonitorsSetting.hi + 1;
 // In the order the dialog writes them, which is also the order of a new file.
 inline constexpr std::array<SettingKey, 8> kSettingKeys{kShowFpsSetting,     kShowSecondsSetting, kCameraSpeedSetting,
                                                         kMonitorsSetting,    kMaxFpsSetting,      kNoFlashSetting,

@@ -44,9 +44,34 @@ TEST_F(WallClockTest, LongFormatsGrowTheBuffer) {
 TEST_F(WallClockTest, ATextTheFontCannotDrawFallsBackToAsciiFields) {
     SimulatedWallClock clock(1782049445);  // 2026-06-21 13:44:05 UTC
     EXPECT_EQ(clock.localTimeText(), "13:44:05");
-    EXPECT_EQ(clock.localTimeText([](std::string_view) { return true; }), "13:44:05");
+    EXPECT_EQ(clock.localTimeText(ClockFormat::Locale, [](std::string_view) { return true; }), "13:44:05");
     // Even when nothing is drawable the ASCII form is shown, never an empty clock.
-    EXPECT_EQ(clock.localTimeText([](std::string_view) { return false; }), "13:44:05");
+    EXPECT_EQ(clock.localTimeText(ClockFormat::Locale, [](std::string_view) { return false; }), "13:44:05");
+}
+
+// The fixed forms: zero-padded 24 hours; 12 hours without a leading zero, 12 at midnight and noon.
+TEST_F(WallClockTest, FixedFormatsReadTheSameEverywhere) {
+    struct Case {
+        int h, m, s;
+        const char* h24;
+        const char* h12;
+    } cases[] = {
+        {15, 4, 5, "15:04:05", "3:04:05 PM"}, {0, 0, 0, "00:00:00", "12:00:00 AM"},
+        {0, 59, 59, "00:59:59", "12:59:59 AM"}, {11, 59, 59, "11:59:59", "11:59:59 AM"},
+        {12, 0, 0, "12:00:00", "12:00:00 PM"}, {23, 59, 59, "23:59:59", "11:59:59 PM"},
+        {9, 30, 7, "09:30:07", "9:30:07 AM"},
+    };
+    for (const Case& c : cases) {
+        std::tm tm{};
+        tm.tm_hour = c.h, tm.tm_min = c.m, tm.tm_sec = c.s;
+        EXPECT_EQ(fixedClockText(ClockFormat::H24, tm), c.h24);
+        EXPECT_EQ(fixedClockText(ClockFormat::H12, tm), c.h12);
+    }
+    std::tm tm{};
+    EXPECT_EQ(fixedClockText(ClockFormat::Locale, tm), "");
+    SimulatedWallClock clock(1782054245);  // 2026-06-21 15:04:05 UTC
+    EXPECT_EQ(clock.localTimeText(ClockFormat::H24), "15:04:05");
+    EXPECT_EQ(clock.localTimeText(ClockFormat::H12, [](std::string_view) { return false; }), "3:04:05 PM");
 }
 
 }  // namespace

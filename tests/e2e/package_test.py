@@ -70,7 +70,8 @@ class Package(unittest.TestCase):
         args += [b.get("arg-set") for b in root.findall("boolean")]
         self.assertEqual(root.findall("number"), [], "a number always passes its value")
         flags = {a.split()[0] for a in args}
-        self.assertEqual(flags, {"--seconds-per-site", "--camera-speed", "--max-fps", "--monitors", "--fps", "--no-flash"})
+        self.assertEqual(flags, {"--seconds-per-site", "--camera-speed", "--max-fps", "--monitors", "--clock", "--fps",
+                                 "--no-flash", "--burn-in-care"})
         for a in args:
             p = run(SAVER, *a.split(), "--help")
             self.assertEqual(p.returncode, 0, "%s: %s" % (a, p.stderr))

@@ -300,6 +300,26 @@ class HostedMode(Env):
         self.assertLess(rate, 31.5)
         self.assertGreater(rate, 20)
 
+    def test_max_fps_from_the_ini_holds_the_rate(self):
+        ini = os.path.join(self.tmp.name, "z.ini")
+        with open(ini, "w") as f:
+            f.write("[Main]\nMaxFps=20\n")
+        with open(self.env["VELMORA_REGISTRY_HKCU"], "w") as f:
+            f.write('[SOFTWARE\\velmora\\Zuruzod]\n"INIFile"="%s"\n' % ini)
+        host, wid = self.host_window(320, 240)
+        trace = os.path.join(self.tmp.name, "t.jsonl")
+        p = self.start("--window-id", str(wid), "--trace", trace)
+        time.sleep(5)
+        p.terminate()
+        self.assertEqual(wait_exit(p, 5), -signal.SIGTERM)
+        with open(trace) as f:
+            steps = [json.loads(l) for l in f]
+        late = [s for s in steps if s["newTime"] > 1.0]
+        self.assertGreater(len(late), 10)
+        rate = (len(late) - 1) / (late[-1]["newTime"] - late[0]["newTime"])
+        self.assertLess(rate, 21.5)
+        self.assertGreater(rate, 12)
+
 
 @unittest.skipUnless(os.environ.get("DISPLAY"), "needs an X server")
 class ConfigureMode(Env):
@@ -404,6 +424,25 @@ class Recording(Env):
             step = json.loads(f.readline())
         self.assertEqual((step["OrbitRate"], step["ShowSeconds"]), (12, 20))
         self.assertTrue(step["GLFPSText"]["visible"])
+
+    def test_no_flash_comes_from_the_ini_or_the_flag(self):
+        ini = os.path.join(self.tmp.name, "z.ini")
+        with open(self.env["VELMORA_REGISTRY_HKCU"], "w") as f:
+            f.write('[SOFTWARE\\velmora\\Zuruzod]\n"INIFile"="%s"\n' % ini)
+        trace = os.path.join(self.tmp.name, "trace.jsonl")
+        # (file, flags, calm): the sun flare pulses between 93 and 107 unless calm.
+        for content, flags, calm in (("[Main]\nNoFlash=0\n", [], False), ("[Main]\nNoFlash=1\n", [], True),
+                                     ("[Main]\nNoFlash=0\n", ["--no-flash"], True)):
+            with self.subTest(content=content, flags=flags):
+                with open(ini, "w") as f:
+                    f.write(content)
+                p = subprocess.run([SAVER, "--record", os.path.join(self.tmp.name, "f"), "--size", "320x240",
+                                    "--frames", "120", "--every", "1000", "--trace", trace, *flags],
+                                   env=self.env, capture_output=True, text=True, timeout=60)
+                self.assertEqual(p.returncode, 0, p.stderr)
+                with open(trace) as f:
+                    sizes = {json.loads(l)["sunFlareSize"] for l in f}
+                self.assertEqual(sizes == {100}, calm, sorted(sizes)[:5])
 
     def test_no_display_is_a_clear_error(self):
         env = dict(self.env)

@@ -436,6 +436,29 @@ class ClockLocales(Env):
                 self.assertEqual(steps[-1]["GLTimeText"]["text"], want.replace(":00", ":01"), "in %s" % locale)
                 self.assertTrue(steps[-1]["GLTimeText"]["visible"])
 
+    def test_fixed_clock_formats_read_alike_in_c_and_en_us(self):
+        # 20:04:05 UTC is 15:04:05 local time five hours west; the file's choice, then the flag over it.
+        cases = [
+            (None, [], {"C": "15:04:05", "en_US.UTF-8": "03:04:05 PM"}),
+            (None, ["--clock", "locale"], {"C": "15:04:05", "en_US.UTF-8": "03:04:05 PM"}),
+            (None, ["--clock", "24"], {"C": "15:04:05", "en_US.UTF-8": "15:04:05"}),
+            (None, ["--clock", "12"], {"C": "3:04:05 PM", "en_US.UTF-8": "3:04:05 PM"}),
+            (b"[Main]\nClockFormat=1\n", [], {"C": "15:04:05", "en_US.UTF-8": "15:04:05"}),
+            (b"[Main]\nClockFormat=2\n", [], {"C": "3:04:05 PM", "en_US.UTF-8": "3:04:05 PM"}),
+            (b"[Main]\nClockFormat=2\n", ["-clock", "24"], {"C": "15:04:05", "en_US.UTF-8": "15:04:05"}),
+            (b"[Main]\nClockFormat=7\n", [], {"C": "15:04:05", "en_US.UTF-8": "03:04:05 PM"}),
+        ]
+        for data, args, wants in cases:
+            if data:
+                # The machine's key, which the runs before stored and which is looked up first.
+                self.write("hklm", registry_text([("INIFile", self.write("settings/Zuruzod.ini", data))]))
+            for locale, want in wants.items():
+                with self.subTest(file=data, args=args, locale=locale):
+                    self.env.update(LOCPATH=self.locales, LC_ALL=locale, TZ="EST5")
+                    self.env.pop("LANG", None)
+                    _, steps = self.record("--start-utc", "2026-06-21T20:04:05Z", *args, frames=2)
+                    self.assertEqual(steps[0]["GLTimeText"]["text"], want)
+
 
 class SaveOwnership(Env):
     """A save replaces a file with a new one: it must keep the old one's owner and mode, and

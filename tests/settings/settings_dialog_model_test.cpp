@@ -22,6 +22,10 @@ TEST(SettingsDialogModel, LoadsAsTheDialogShowsTheFile) {
         const char* seconds;
         const char* speed;
         int monitors = 0;
+        const char* maxFps = "Display";
+        bool noFlash = false;
+        const char* clock = "Locale";
+        bool burnInCare = false;
     };
     const Case cases[] = {
         {"no file", std::nullopt, false, "10", "1x"},
@@ -44,6 +48,12 @@ TEST(SettingsDialogModel, LoadsAsTheDialogShowsTheFile) {
         {"Monitors 2", "[Main]\nMonitors=2\n", false, "10", "1x", 2},
         {"Monitors 3 is no item", "[Main]\nMonitors=3\n", false, "10", "1x", 0},
         {"Monitors -1 is no item", "[Main]\nMonitors=-1\n", false, "10", "1x", 0},
+        {"HUD and pacing choices", "[Main]\nMaxFps=0x1e\nNoFlash=1\nClockFormat=2\nBurnInCare=-3\n", false, "10", "1x",
+         0, "30", true, "12-hour", true},
+        {"MaxFps 60, 24-hour clock", "[Main]\nmaxfps=60\nclockformat=1\n", false, "10", "1x", 0, "60", false,
+         "24-hour"},
+        {"MaxFps 45 and clock 3 are no items", "[Main]\nMaxFps=45\nClockFormat=3\n", false, "10", "1x"},
+        {"on/off as text does not tick", "[Main]\nNoFlash=yes\nBurnInCare=on\n", false, "10", "1x"},
     };
     for (const Case& c : cases) {
         MemoryProfileStore store;
@@ -57,10 +67,18 @@ TEST(SettingsDialogModel, LoadsAsTheDialogShowsTheFile) {
         EXPECT_EQ(kShowSecondsItems[static_cast<std::size_t>(m.showSecondsIndex)], c.seconds) << c.name;
         EXPECT_EQ(kCameraSpeedItems[static_cast<std::size_t>(m.cameraSpeedIndex)], c.speed) << c.name;
         EXPECT_EQ(m.monitorsIndex, c.monitors) << c.name;
+        ASSERT_GE(m.maxFpsIndex, 0);
+        ASSERT_LT(m.maxFpsIndex, 4);
+        ASSERT_GE(m.clockFormatIndex, 0);
+        ASSERT_LT(m.clockFormatIndex, 3);
+        EXPECT_EQ(kMaxFpsItems[static_cast<std::size_t>(m.maxFpsIndex)], c.maxFps) << c.name;
+        EXPECT_EQ(m.noFlash, c.noFlash) << c.name;
+        EXPECT_EQ(kClockFormatItems[static_cast<std::size_t>(m.clockFormatIndex)], c.clock) << c.name;
+        EXPECT_EQ(m.burnInCare, c.burnInCare) << c.name;
     }
 }
 
-TEST(SettingsDialogModel, SavesAllThreeKeysInOneChange) {
+TEST(SettingsDialogModel, SavesEveryKeyInOneChange) {
     struct Case {
         const char* name;
         std::optional<std::string> before;
@@ -68,15 +86,17 @@ TEST(SettingsDialogModel, SavesAllThreeKeysInOneChange) {
         const char* after;
     };
     const Case cases[] = {
-        {"new file in write order", std::nullopt, {true, 2, 1, 2},
-         "[Misc]\nShowFPS=1\n[Main]\nShowSeconds=30\nCameraSpeed=2\nMonitors=2\n"},
+        {"new file in write order", std::nullopt, {true, 2, 1, 2, 3, true, 2, true},
+         "[Misc]\nShowFPS=1\n[Main]\nShowSeconds=30\nCameraSpeed=2\nMonitors=2\nMaxFps=15\nNoFlash=1\nClockFormat=2\n"
+         "BurnInCare=1\n"},
         {"unticked and first items", std::nullopt, {false, 0, 0},
-         "[Misc]\nShowFPS=0\n[Main]\nShowSeconds=10\nCameraSpeed=1\nMonitors=0\n"},
-        {"indexes out of range count as the first item", std::nullopt, {false, 7, -1, 3},
-         "[Misc]\nShowFPS=0\n[Main]\nShowSeconds=10\nCameraSpeed=1\nMonitors=0\n"},
+         "[Misc]\nShowFPS=0\n[Main]\nShowSeconds=10\nCameraSpeed=1\nMonitors=0\nMaxFps=0\nNoFlash=0\nClockFormat=0\nBurnInCare=0\n"},
+        {"indexes out of range count as the first item", std::nullopt, {false, 7, -1, 3, 4, false, -1},
+         "[Misc]\nShowFPS=0\n[Main]\nShowSeconds=10\nCameraSpeed=1\nMonitors=0\nMaxFps=0\nNoFlash=0\nClockFormat=0\nBurnInCare=0\n"},
         {"existing file keeps its other lines", "; mine\r\n[Main]\r\nCameraSpeed=3\r\nExtra=keep\r\n[Other]\r\nx=1\r\n",
-         {true, 1, 0},
-         "; mine\r\n[Main]\r\nCameraSpeed=1\r\nExtra=keep\r\nShowSeconds=20\r\nMonitors=0\r\n[Other]\r\nx=1\r\n[Misc]\r\nShowFPS=1\r\n"},
+         {true, 1, 0, 0, 1, false, 1},
+         "; mine\r\n[Main]\r\nCameraSpeed=1\r\nExtra=keep\r\nShowSeconds=20\r\nMonitors=0\r\nMaxFps=60\r\n"
+         "NoFlash=0\r\nClockFormat=1\r\nBurnInCare=0\r\n[Other]\r\nx=1\r\n[Misc]\r\nShowFPS=1\r\n"},
     };
     for (const Case& c : cases) {
         MemoryProfileStore store;
@@ -85,16 +105,18 @@ TEST(SettingsDialogModel, SavesAllThreeKeysInOneChange) {
         EXPECT_TRUE(r.ok) << c.name;
         EXPECT_EQ(r.error, "") << c.name;
         EXPECT_EQ(store.file(kPath), std::optional<std::string>(c.after)) << c.name;
-        EXPECT_EQ(store.writeCalls(), 1) << c.name;  // one all-or-nothing change, not three
+        EXPECT_EQ(store.writeCalls(), 1) << c.name;  // one all-or-nothing change, not one per key
     }
 }
 
 TEST(SettingsDialogModel, LoadThenSaveNormalisesOddValues) {
     MemoryProfileStore store;
-    store.setFile(kPath, "[Misc]\nShowFPS=2\n[Main]\nShowSeconds=15\nCameraSpeed=02\nMonitors=7\n");
+    store.setFile(kPath, "[Misc]\nShowFPS=2\n[Main]\nShowSeconds=15\nCameraSpeed=02\nMonitors=7\nMaxFps=030\n"
+                         "NoFlash=5\nClockFormat=0x2\nBurnInCare=x\n");
     const SettingsDialogModel m = loadDialogModel(store, kPath, true);
     ASSERT_TRUE(saveDialogModel(store, kPath, m).ok);
-    EXPECT_EQ(store.file(kPath), "[Misc]\nShowFPS=1\n[Main]\nShowSeconds=10\nCameraSpeed=2\nMonitors=0\n");
+    EXPECT_EQ(store.file(kPath), "[Misc]\nShowFPS=1\n[Main]\nShowSeconds=10\nCameraSpeed=2\nMonitors=0\nMaxFps=30\n"
+                                 "NoFlash=1\nClockFormat=2\nBurnInCare=0\n");
 }
 
 TEST(SettingsDialogModel, AFailedSaveReportsThePathAndChangesNothing) {

@@ -631,8 +631,8 @@ class ConfigureMode(Saver):
                 p, dialog = self.open_dialog(*args)
                 if not args:
                     x, y, w, h = geometry(dialog)
-                    # 415 x 259 of client area inside a thin frame and a caption bar.
-                    self.assertTrue(415 < w <= 431 and 259 < h <= 298, (w, h))
+                    # 415 x 337 of client area inside a thin frame and a caption bar.
+                    self.assertTrue(415 < w <= 431 and 337 < h <= 376, (w, h))
                     screenshot("dialog")
                 key("Escape")
                 self.assertEqual(exit_code(p, 10), 0, "Esc cancels and ends the program")
@@ -667,17 +667,31 @@ class ConfigureMode(Saver):
         key("Tab", "Tab", "space", "Tab", "Down", "Tab", "Down", "Down", "shift+Tab", "shift+Tab", "shift+Tab",
             "shift+Tab", "space")
         self.assertEqual(exit_code(p, 10), 0)
-        self.assertEqual(ini_text(), "[Misc]\nShowFPS=1\n[Main]\nShowSeconds=20\nCameraSpeed=3\nMonitors=0\n")
+        self.assertEqual(ini_text(), "[Misc]\nShowFPS=1\n[Main]\nShowSeconds=20\nCameraSpeed=3\nMonitors=0\nMaxFps=0\nNoFlash=0\nClockFormat=0\nBurnInCare=0\n")
+
+    def test_save_writes_the_hud_and_pacing_choices(self):
+        p, _ = self.open_dialog()
+        # After the monitors list: frame cap, clock format, No Flashes, Burn-in Care; then past
+        # Credits round to Save.
+        key(*["Tab"] * 6, "Down", "Tab", "Down", "Down", "Tab", "space", "Tab", "space")
+        screenshot("dialog-hud-choices")
+        key("Tab", "Tab", "space")
+        self.assertEqual(exit_code(p, 10), 0)
+        self.assertEqual(ini_text(), "[Misc]\nShowFPS=0\n[Main]\nShowSeconds=10\nCameraSpeed=1\nMonitors=0\n"
+                                     "MaxFps=60\nNoFlash=1\nClockFormat=2\nBurnInCare=1\n")
 
     def test_existing_file_opens_as_matched_and_saves_back(self):
         with open(unix("Zuruzod.ini"), "w", newline="\r\n") as f:
-            f.write("[Other]\nKeep=yes\n[Main]\nShowSeconds=020\nCameraSpeed=02\nMonitors=2\n[Misc]\nShowFPS=2\n")
+            f.write("[Other]\nKeep=yes\n[Main]\nShowSeconds=020\nCameraSpeed=02\nMonitors=2\nMaxFps=30\nClockFormat=7\n"
+                    "[Misc]\nShowFPS=2\n")
         p, _ = self.open_dialog()
         key("space")  # Save, unchanged
         self.assertEqual(exit_code(p, 10), 0)
-        # "020" matches no item as text, so "10"; "02" is read as the number 2, so "2x"; 2 ticks the box.
+        # "020" matches no item as text, so "10"; "02" is read as the number 2, so "2x"; 2 ticks the
+        # box; clock format 7 is no item, so the locale's.
         self.assertEqual(ini_text(),
-                         "[Other]\nKeep=yes\n[Main]\nShowSeconds=10\nCameraSpeed=2\nMonitors=2\n[Misc]\nShowFPS=1\n")
+                         "[Other]\nKeep=yes\n[Main]\nShowSeconds=10\nCameraSpeed=2\nMonitors=2\nMaxFps=30\nClockFormat=0\n"
+                         "NoFlash=0\nBurnInCare=0\n[Misc]\nShowFPS=1\n")
 
     def test_paths_outside_the_ansi_code_page(self):
         # A program folder and a user folder named in Cyrillic, Greek and Japanese: the path is
@@ -712,7 +726,7 @@ class ConfigureMode(Saver):
                 # Show FPS ticked and "30", then Save; opened again, Save keeps what it shows.
                 configure("Tab", "Tab", "space", "Tab", "Down", "Down", "shift+Tab", "shift+Tab", "shift+Tab",
                           "space")
-                want = "[Misc]\nShowFPS=1\n[Main]\nShowSeconds=30\nCameraSpeed=1\nMonitors=0\n"
+                want = "[Misc]\nShowFPS=1\n[Main]\nShowSeconds=30\nCameraSpeed=1\nMonitors=0\nMaxFps=0\nNoFlash=0\nClockFormat=0\nBurnInCare=0\n"
                 with open(ini, "rb") as f:
                     self.assertEqual(f.read().decode("ascii").replace("\r\n", "\n"), want, "written in place")
                 os.remove(ini)
@@ -759,7 +773,8 @@ class ConfigureMode(Saver):
 
     def test_layout_at_96_144_and_192_dpi(self):
         self.addCleanup(reg, "delete", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/f")
-        inside = {106: 105, 107: 105, 108: 105, 109: 105, 110: 105, 113: 105, 114: 105, 102: 101, 103: 101, 112: 111}
+        inside = {cid: 105 for cid in (106, 107, 108, 109, 110, 113, 114, 116, 117, 118, 119, 120, 121)}
+        inside.update({102: 101, 103: 101, 112: 111})
         for dpi in (96, 144, 192):
             with self.subTest(dpi=dpi):
                 reg("add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f")
@@ -770,16 +785,16 @@ class ConfigureMode(Saver):
                 controls, (width, height, seen) = host.layout()
                 self.assertEqual(seen, dpi)
                 scale = lambda v: (v * dpi + 48) // 96  # MulDiv rounds
-                self.assertEqual((width, height), (scale(415), scale(259)), "client area")
-                self.assertEqual(len(controls), 16)
+                self.assertEqual((width, height), (scale(415), scale(337)), "client area")
+                self.assertEqual(len(controls), 22)
                 for cid, (cls, l, t, r, b, text) in controls.items():
                     self.assertTrue(0 <= l < r <= width and 0 <= t < b <= height, "control %d on the dialog" % cid)
                     if cls == "Static" and text:
                         self.assertLessEqual(text, r - l, "text of %d fits" % cid)
                     if cls == "Button" and cid in (104, 2, 115):
                         self.assertLessEqual(text + scale(8), r - l, "caption of button %d fits" % cid)
-                    if cid == 108:
-                        self.assertLessEqual(text + scale(18), r - l, "check box caption fits")
+                    if cid in (108, 120, 121):
+                        self.assertLessEqual(text + scale(18), r - l, "check box %d caption fits" % cid)
                     if cid == 112:
                         self.assertEqual((r - l, b - t), (scale(120), scale(184)), "picture at the DPI")
                         if dpi == 192:

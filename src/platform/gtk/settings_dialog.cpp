@@ -37,8 +37,12 @@ struct Dialog {
     GtkWidget* showSeconds = nullptr;
     GtkWidget* cameraSpeed = nullptr;
     GtkWidget* monitors = nullptr;
+    GtkWidget* maxFps = nullptr;
+    GtkWidget* clockFormat = nullptr;
+    GtkWidget* noFlash = nullptr;
+    GtkWidget* burnInCare = nullptr;
     // The keyboard order of the controls: Save, Cancel, then the group's controls.
-    std::array<GtkWidget*, 6> tabOrder{};
+    std::array<GtkWidget*, 10> tabOrder{};
     int endedBySignal = 0;
 };
 
@@ -122,11 +126,11 @@ void showError(Dialog& d, const std::string& text) {
 
 void onSave(GtkButton*, gpointer p) {
     Dialog& d = *static_cast<Dialog*>(p);
+    auto ticked = [](GtkWidget* box) { return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(box)) != FALSE; };
+    auto chosen = [](GtkWidget* combo) { return gtk_combo_box_get_active(GTK_COMBO_BOX(combo)); };
     const SettingsDialogModel m{
-        gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(d.showFps)) != FALSE,
-        gtk_combo_box_get_active(GTK_COMBO_BOX(d.showSeconds)),
-        gtk_combo_box_get_active(GTK_COMBO_BOX(d.cameraSpeed)),
-        gtk_combo_box_get_active(GTK_COMBO_BOX(d.monitors)),
+        ticked(d.showFps),     chosen(d.showSeconds), chosen(d.cameraSpeed),    chosen(d.monitors),
+        chosen(d.maxFps),      ticked(d.noFlash),     chosen(d.clockFormat), ticked(d.burnInCare),
     };
     std::string error;
     try {
@@ -290,12 +294,26 @@ GtkWidget* buildWindow(Dialog& d, const SettingsDialogModel& model) {
     gtk_widget_set_size_request(panel, 275, 68);
 
     // Bottom right: the settings group.
-    d.showFps = gtk_check_button_new_with_label("Show FPS");
-    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(d.showFps), model.showFPS);
+    auto checkBox = [](const char* caption, bool ticked) {
+        GtkWidget* box = gtk_check_button_new_with_label(caption);
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(box), ticked);
+        gtk_widget_set_halign(box, GTK_ALIGN_START);
+        return box;
+    };
+    d.showFps = checkBox("Show FPS", model.showFPS);
+    d.noFlash = checkBox("No Flashes", model.noFlash);
+    d.burnInCare = checkBox("Burn-in Care", model.burnInCare);
     d.showSeconds = comboOf(kShowSecondsItems, model.showSecondsIndex);
     d.cameraSpeed = comboOf(kCameraSpeedItems, model.cameraSpeedIndex);
-    d.monitors = comboOf(kMonitorsItems, model.monitorsIndex);
-    gtk_widget_set_size_request(d.monitors, 100, 22);
+    // The lists with words are wider than the number lists, starting at the same edge.
+    auto wordList = [](GtkWidget* combo) {
+        gtk_widget_set_size_request(combo, 100, 22);
+        gtk_widget_set_halign(combo, GTK_ALIGN_START);
+        return combo;
+    };
+    d.monitors = wordList(comboOf(kMonitorsItems, model.monitorsIndex));
+    d.maxFps = wordList(comboOf(kMaxFpsItems, model.maxFpsIndex));
+    d.clockFormat = wordList(comboOf(kClockFormatItems, model.clockFormatIndex));
     GtkWidget* grid = gtk_grid_new();
     gtk_grid_set_column_spacing(GTK_GRID(grid), 11);
     gtk_grid_set_row_spacing(GTK_GRID(grid), 4);
@@ -308,10 +326,14 @@ GtkWidget* buildWindow(Dialog& d, const SettingsDialogModel& model) {
     gtk_grid_attach(GTK_GRID(grid), rightAlignedLabel("Camera Rotation Speed:"), 0, 1, 1, 1);
     gtk_grid_attach(GTK_GRID(grid), d.cameraSpeed, 1, 1, 1, 1);
     gtk_grid_attach(GTK_GRID(grid), rightAlignedLabel("Monitors:"), 0, 2, 1, 1);
-    gtk_widget_set_halign(d.monitors, GTK_ALIGN_START);
     gtk_grid_attach(GTK_GRID(grid), d.monitors, 1, 2, 1, 1);
-    gtk_widget_set_halign(d.showFps, GTK_ALIGN_START);
-    gtk_grid_attach(GTK_GRID(grid), d.showFps, 0, 3, 2, 1);
+    gtk_grid_attach(GTK_GRID(grid), rightAlignedLabel("Frame Rate Cap:"), 0, 3, 1, 1);
+    gtk_grid_attach(GTK_GRID(grid), d.maxFps, 1, 3, 1, 1);
+    gtk_grid_attach(GTK_GRID(grid), rightAlignedLabel("Clock Format:"), 0, 4, 1, 1);
+    gtk_grid_attach(GTK_GRID(grid), d.clockFormat, 1, 4, 1, 1);
+    gtk_grid_attach(GTK_GRID(grid), d.showFps, 0, 5, 1, 1);
+    gtk_grid_attach(GTK_GRID(grid), d.noFlash, 1, 5, 1, 1);
+    gtk_grid_attach(GTK_GRID(grid), d.burnInCare, 0, 6, 1, 1);
     GtkWidget* group = gtk_frame_new("Settings");
     gtk_container_add(GTK_CONTAINER(group), grid);
     gtk_widget_set_size_request(group, 275, 112);
@@ -349,7 +371,8 @@ GtkWidget* buildWindow(Dialog& d, const SettingsDialogModel& model) {
     gtk_widget_set_can_default(cancel, TRUE);
     gtk_window_set_default(GTK_WINDOW(window), cancel);
     gtk_window_set_focus(GTK_WINDOW(window), save);
-    d.tabOrder = {save, cancel, d.showFps, d.showSeconds, d.cameraSpeed, d.monitors};
+    d.tabOrder = {save,          cancel,   d.showFps,     d.showSeconds, d.cameraSpeed,
+                  d.monitors,    d.maxFps, d.clockFormat, d.noFlash,     d.burnInCare};
 
     g_signal_connect(window, "key-press-event", G_CALLBACK(onKeyPress), &d);
     g_signal_connect(window, "delete-event", G_CALLBACK(onDelete), &d);

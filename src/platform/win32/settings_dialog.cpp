@@ -25,28 +25,41 @@ namespace {
 struct ControlPlace {
     int id, x, y, width, height;
 };
-// The Monitors row adds 28 pixels to the group box, which moves the buttons and the client
-// area's bottom down by as much.
-constexpr int kMonitorsRow = 28;
-constexpr int kClientWidth = 415, kClientHeight = 231 + kMonitorsRow;
-constexpr int kComboListHeight = 3 * 16 + 4;  // a drop-down list's height includes its open list
+// Each list row after the first two (Monitors, Frame Rate Cap, Clock Format) adds 28 pixels to
+// the group box, and the second row of check boxes 22 more; the buttons and the client area's
+// bottom move down by as much.
+constexpr int kListRow = 28, kListRows = 3, kCheckRow = 22;
+constexpr int kAddedHeight = kListRows * kListRow + kCheckRow;
+constexpr int kClientWidth = 415, kClientHeight = 231 + kAddedHeight;
+// A drop-down list's height includes its open list.
+constexpr int listHeight(int items) { return 22 + items * 16 + 4; }
 constexpr int kGroupLeft = 136, kGroupWidth = 275;
-constexpr std::array<ControlPlace, 16> kLayout{{
+constexpr int kGroupTop = 80, kLabelLeft = kGroupLeft + 21, kListLeft = kGroupLeft + 148;
+// The lists of words are wider than those of numbers, from the same left edge.
+constexpr int kWordListWidth = 84;
+constexpr int kChecksTop = kGroupTop + 79 + kListRows * kListRow;
+constexpr std::array<ControlPlace, 22> kLayout{{
     {IDC_PANEL1, 136, 5, 275, 68},
     {IDC_LABEL1, 136 + 9, 5 + 14, 157, 13},
     {IDC_LINK, 136 + 9, 5 + 36, 147, 13},
-    {IDC_SAVE, 84, 200 + kMonitorsRow, 113, 25},
-    {IDCANCEL, 204, 200 + kMonitorsRow, 113, 25},
+    {IDC_SAVE, 84, 200 + kAddedHeight, 113, 25},
+    {IDCANCEL, 204, 200 + kAddedHeight, 113, 25},
     // Under the picture, clear of Save: the notices the program's star data and fonts require.
-    {IDC_CREDITS, 5, 200 + kMonitorsRow, 74, 25},
-    {IDC_GROUPBOX1, kGroupLeft, 80, kGroupWidth, 112 + kMonitorsRow},
-    {IDC_LABEL2, 136 + 21, 80 + 20, 116, 13},
-    {IDC_LABEL3, 136 + 21, 80 + 51, 116, 20},
-    {IDC_LABEL_MONITORS, 136 + 21, 80 + 78, 116, 13},
-    {IDC_SHOWFPS, 136 + 21, 80 + 79 + kMonitorsRow, 90, 17},
-    {IDC_SHOWSECONDS, 136 + 148, 80 + 17, 66, 22 + kComboListHeight},
-    {IDC_CAMERASPEED, 136 + 148, 80 + 46, 66, 22 + kComboListHeight},
-    {IDC_MONITORS, 136 + 148, 80 + 46 + kMonitorsRow + 1, 66, 22 + kComboListHeight},
+    {IDC_CREDITS, 5, 200 + kAddedHeight, 74, 25},
+    {IDC_GROUPBOX1, kGroupLeft, kGroupTop, kGroupWidth, 112 + kAddedHeight},
+    {IDC_LABEL2, kLabelLeft, kGroupTop + 20, 116, 13},
+    {IDC_LABEL3, kLabelLeft, kGroupTop + 51, 116, 20},
+    {IDC_LABEL_MONITORS, kLabelLeft, kGroupTop + 78, 116, 13},
+    {IDC_LABEL_MAXFPS, kLabelLeft, kGroupTop + 78 + kListRow, 116, 13},
+    {IDC_LABEL_CLOCK, kLabelLeft, kGroupTop + 78 + 2 * kListRow, 116, 13},
+    {IDC_SHOWFPS, kLabelLeft, kChecksTop, 90, 17},
+    {IDC_NOFLASH, kListLeft, kChecksTop, 110, 17},
+    {IDC_BURNINCARE, kLabelLeft, kChecksTop + kCheckRow, 110, 17},
+    {IDC_SHOWSECONDS, kListLeft, kGroupTop + 17, 66, listHeight(3)},
+    {IDC_CAMERASPEED, kListLeft, kGroupTop + 46, 66, listHeight(3)},
+    {IDC_MONITORS, kListLeft, kGroupTop + 46 + kListRow + 1, kWordListWidth, listHeight(3)},
+    {IDC_MAXFPS, kListLeft, kGroupTop + 46 + 2 * kListRow + 1, kWordListWidth, listHeight(4)},
+    {IDC_CLOCKFORMAT, kListLeft, kGroupTop + 46 + 3 * kListRow + 1, kWordListWidth, listHeight(3)},
     {IDC_PANEL2, 5, 4, 125, 189},
     {IDC_PICTURE, 5 + 2, 4 + 2, 120, 184},
 }};
@@ -124,21 +137,25 @@ void fitLabel(HWND dlg, int id) {
     SetWindowPos(label, nullptr, r.left, r.top, need, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// The two right-aligned labels share a right edge a little left of their lists. A wider font
+// The right-aligned labels share a right edge a little left of their lists. A wider font
 // widens them leftwards; when that would cross the group box's edge, the labels' edge and the
 // lists move right instead, as far as the box allows.
 void fitLabelColumn(HWND dlg, int dpi) {
     auto px = [dpi](int v) { return MulDiv(v, dpi, 96); };
-    HWND labels[] = {GetDlgItem(dlg, IDC_LABEL2), GetDlgItem(dlg, IDC_LABEL3), GetDlgItem(dlg, IDC_LABEL_MONITORS)};
-    HWND combos[] = {GetDlgItem(dlg, IDC_SHOWSECONDS), GetDlgItem(dlg, IDC_CAMERASPEED), GetDlgItem(dlg, IDC_MONITORS)};
+    HWND labels[] = {GetDlgItem(dlg, IDC_LABEL2), GetDlgItem(dlg, IDC_LABEL3), GetDlgItem(dlg, IDC_LABEL_MONITORS),
+                     GetDlgItem(dlg, IDC_LABEL_MAXFPS), GetDlgItem(dlg, IDC_LABEL_CLOCK)};
+    HWND combos[] = {GetDlgItem(dlg, IDC_SHOWSECONDS), GetDlgItem(dlg, IDC_CAMERASPEED), GetDlgItem(dlg, IDC_MONITORS),
+                     GetDlgItem(dlg, IDC_MAXFPS), GetDlgItem(dlg, IDC_CLOCKFORMAT)};
     int need = 0;
     for (HWND l : labels)
         if (l) need = std::max(need, textWidth(l));
-    if (!combos[0] || !combos[1] || !combos[2]) return;
+    if (std::find(std::begin(combos), std::end(combos), nullptr) != std::end(combos)) return;
     const int minLeft = px(kGroupLeft + kInnerMargin);
     const int maxComboRight = px(kGroupLeft + kGroupWidth - kInnerMargin);
     const RECT c0 = rectIn(dlg, combos[0]);
-    const int comboLeft = static_cast<int>(c0.left), comboRight = static_cast<int>(c0.right);
+    const int comboLeft = static_cast<int>(c0.left);
+    int comboRight = 0;
+    for (HWND c : combos) comboRight = std::max(comboRight, static_cast<int>(rectIn(dlg, c).right));
     int shift = std::max(0, minLeft + need + px(kLabelGap) - comboLeft);
     shift = std::min(shift, std::max(0, maxComboRight - comboRight));
     for (HWND c : combos) {
@@ -274,12 +291,18 @@ void initDialog(HWND dlg, DialogState& st) {
     fillCombo(GetDlgItem(dlg, IDC_SHOWSECONDS), kShowSecondsItems);
     fillCombo(GetDlgItem(dlg, IDC_CAMERASPEED), kCameraSpeedItems);
     fillCombo(GetDlgItem(dlg, IDC_MONITORS), kMonitorsItems);
+    fillCombo(GetDlgItem(dlg, IDC_MAXFPS), kMaxFpsItems);
+    fillCombo(GetDlgItem(dlg, IDC_CLOCKFORMAT), kClockFormatItems);
     const std::string path = env.iniPath();
     const SettingsDialogModel m = loadDialogModel(*env.store, path, env.fileExists(path));
     CheckDlgButton(dlg, IDC_SHOWFPS, m.showFPS ? BST_CHECKED : BST_UNCHECKED);
     SendDlgItemMessageW(dlg, IDC_SHOWSECONDS, CB_SETCURSEL, static_cast<WPARAM>(m.showSecondsIndex), 0);
     SendDlgItemMessageW(dlg, IDC_CAMERASPEED, CB_SETCURSEL, static_cast<WPARAM>(m.cameraSpeedIndex), 0);
     SendDlgItemMessageW(dlg, IDC_MONITORS, CB_SETCURSEL, static_cast<WPARAM>(m.monitorsIndex), 0);
+    SendDlgItemMessageW(dlg, IDC_MAXFPS, CB_SETCURSEL, static_cast<WPARAM>(m.maxFpsIndex), 0);
+    SendDlgItemMessageW(dlg, IDC_CLOCKFORMAT, CB_SETCURSEL, static_cast<WPARAM>(m.clockFormatIndex), 0);
+    CheckDlgButton(dlg, IDC_NOFLASH, m.noFlash ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dlg, IDC_BURNINCARE, m.burnInCare ? BST_CHECKED : BST_UNCHECKED);
     if (st.owner) SetTimer(dlg, kOwnerWatchTimer, kOwnerWatchMs, nullptr);
 }
 
@@ -289,6 +312,10 @@ void save(HWND dlg, const DialogState& st) {
     m.showSecondsIndex = selection(dlg, IDC_SHOWSECONDS);
     m.cameraSpeedIndex = selection(dlg, IDC_CAMERASPEED);
     m.monitorsIndex = selection(dlg, IDC_MONITORS);
+    m.maxFpsIndex = selection(dlg, IDC_MAXFPS);
+    m.clockFormatIndex = selection(dlg, IDC_CLOCKFORMAT);
+    m.noFlash = IsDlgButtonChecked(dlg, IDC_NOFLASH) == BST_CHECKED;
+    m.burnInCare = IsDlgButtonChecked(dlg, IDC_BURNINCARE) == BST_CHECKED;
     const SaveResult r = saveDialogModel(*st.env->store, st.env->iniPath(), m);
     if (r.ok) {
         EndDialog(dlg, IDOK);
