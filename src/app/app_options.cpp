@@ -119,6 +119,18 @@ std::optional<std::int64_t> parseUtcTimestamp(const std::string& t) {
     return daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 + h * 3600 + mi * 60 + s;
 }
 
+std::optional<std::int32_t> AppOptions::setting(const SettingKey& key) const {
+    for (auto it = settingOverrides.rbegin(); it != settingOverrides.rend(); ++it)
+        if (it->key == &key) return it->value;
+    return std::nullopt;
+}
+
+Settings runSettings(const Settings& fromFile, const AppOptions& o) {
+    Settings s = fromFile;
+    for (const AppOptions::SettingOverride& v : o.settingOverrides) v.key->store(s, v.value);
+    return s;
+}
+
 std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, std::string& error,
                                           const char* (*environment)(const char*), OptionSet set) {
     AppOptions o;
@@ -169,6 +181,14 @@ std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, 
         }
 
         switch (row->id) {
+            case OptionId::Fps:
+            case OptionId::Setting: {
+                const std::int32_t value = row->value == OptionValue::None      ? 1
+                                           : row->value == OptionValue::Choice ? choice
+                                                                               : static_cast<std::int32_t>(whole);
+                o.settingOverrides.push_back({row->setting, value});
+                break;
+            }
             case OptionId::Help: o.help = true; break;
             case OptionId::Version: o.version = true; break;
             case OptionId::Record:
@@ -215,18 +235,11 @@ std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, 
             case OptionId::Platform:
                 o.platform = choice == 0 ? AppOptions::Platform::X11 : AppOptions::Platform::Wayland;
                 break;
-            case OptionId::Fps: o.showFps = true; break;
-            case OptionId::SecondsPerSite: o.secondsPerSite = static_cast<std::int32_t>(whole); break;
-            case OptionId::CameraSpeed: o.cameraSpeed = static_cast<std::int32_t>(whole); break;
             case OptionId::MaxFps:
                 // 0 turns the cap off; a cap below one frame a second is no cap anyone wants.
                 if (number > 0 && number < 1) return bad(valueWanted(*row));
                 o.maxFps = number;
                 break;
-            case OptionId::NoFlash: o.noFlash = true; break;
-            case OptionId::Monitors: o.monitors = monitorsModeFromInt(choice); break;
-            case OptionId::Clock: o.clockFormat = static_cast<ClockFormat>(choice); break;
-            case OptionId::BurnInCare: o.burnInCare = true; break;
             case OptionId::MonitorsLayout:
                 o.monitorsLayout = parseMonitorsLayout(v, error);
                 if (!o.monitorsLayout) return std::nullopt;

@@ -8,7 +8,6 @@
 
 #include "app/option_table.h"
 #include "host/screen_views.h"
-#include "settings/settings.h"
 
 namespace velmora {
 
@@ -31,19 +30,20 @@ struct AppOptions {
     // --wallpaper: behind every window on every monitor, until a termination signal.
     enum class Host { None, Root, WindowId, TestWindow, Wallpaper } host = Host::None;
     std::uint64_t hostWindow = 0;                // Root: 0 for the root window itself
-    bool showFps = false;                        // frame-rate text on, whatever the INI says
-    std::optional<std::int32_t> secondsPerSite;  // overrides the INI for this run
-    std::optional<std::int32_t> cameraSpeed;
     // Frames per second at most. Unset: the display's refresh rate when swaps do not wait for
     // it (software rendering, no swap control); 0: no cap at all.
     std::optional<double> maxFps;
-    bool noFlash = false;                         // on, whatever the settings file says
-    std::optional<ClockFormat> clockFormat;       // overrides the settings file
-    bool burnInCare = false;                      // on, whatever the settings file says
-    std::optional<MonitorsMode> monitors;         // overrides the settings file
     // --record only: the monitors the frame is divided into, and their dots per inch.
     std::optional<std::vector<MonitorRect>> monitorsLayout;
     std::optional<double> dpi;
+    // Settings of the file that this run's flags override, in the order given.
+    struct SettingOverride {
+        const SettingKey* key;
+        std::int32_t value;
+    };
+    std::vector<SettingOverride> settingOverrides;
+    // The value the flags give a setting (the last one given), or nullopt.
+    std::optional<std::int32_t> setting(const SettingKey& key) const;
     std::vector<std::string> saverArgs;
     // The window system on Linux: Wayland where WAYLAND_DISPLAY answers, else X11, unless forced.
     enum class Platform { Auto, X11, Wayland } platform = Platform::Auto;
@@ -54,6 +54,9 @@ struct AppOptions {
 std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, std::string& error,
                                           const char* (*environment)(const char*) = nullptr,
                                           OptionSet set = OptionSet::Posix);
+
+// The settings of a run: the file's, then the run's flags on top.
+Settings runSettings(const Settings& fromFile, const AppOptions& o);
 
 // "YYYY-MM-DDTHH:MM:SSZ" to seconds since the epoch: a real date of the years 0001 to 9999 and
 // a real time of day, nothing before or after it. A leap second (23:59:60 on a month's last

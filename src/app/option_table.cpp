@@ -54,46 +54,67 @@ constexpr OptionRow kOptions[] = {
      "the window system (default: Wayland where WAYLAND_DISPLAY answers)", {}, kOnPosix, G::Managers},
     // Followed by a number, the rate of --record; the Windows program records nothing.
     {OptionId::Fps, "--fps", "", V::None, 0, 0, {}, "show the frame rate (with a number after it: the --record rate)",
-     {}, kOnPosix, G::Managers, true},
-    {OptionId::Fps, "--fps", "", V::None, 0, 0, {}, "show the frame rate", {}, kOnWindows, G::Show},
-    {OptionId::SecondsPerSite, "--seconds-per-site", "N", V::Integer, kShowSecondsSetting.lo, kShowSecondsSetting.hi,
-     {}, "seconds at each site (overrides the settings file)", {}, kOnBoth, G::Show, true},
-    {OptionId::CameraSpeed, "--camera-speed", "N", V::Integer, kCameraSpeedSetting.lo, kCameraSpeedSetting.hi, {},
-     "orbit speed factor (overrides the settings file)", {}, kOnBoth, G::Show, true},
+     {}, kOnPosix, G::Managers, true, &kShowFpsSetting},
+    {OptionId::Fps, "--fps", "", V::None, 0, 0, {}, "show the frame rate", {}, kOnWindows, G::Show, false,
+     &kShowFpsSetting},
+    {OptionId::Setting, "--seconds-per-site", "N", V::Integer, kShowSecondsSetting.lo, kShowSecondsSetting.hi, {},
+     "seconds at each site (overrides the settings file)", {}, kOnBoth, G::Show, true, &kShowSecondsSetting},
+    {OptionId::Setting, "--camera-speed", "N", V::Integer, kCameraSpeedSetting.lo, kCameraSpeedSetting.hi, {},
+     "orbit speed factor (overrides the settings file)", {}, kOnBoth, G::Show, true, &kCameraSpeedSetting},
     // 0 turns the cap off; a cap below one frame a second is no cap anyone wants.
     {OptionId::MaxFps, "--max-fps", "N", V::Number, 0, kMaxFpsSetting.hi, {},
      "draw at most N frames per second (0: no cap; default: the\n"
      "display's refresh rate when swaps do not wait for it)",
      {}, kOnBoth, G::Show, true},
-    {OptionId::NoFlash, "--no-flash", "", V::None, 0, 0, {}, "keep the sun and site flares calm", {}, kOnBoth, G::Show,
-     true},
-    {OptionId::Monitors, "--monitors", "each|primary|span", V::Choice, 0, 0, "each|primary|span",
+    {OptionId::Setting, "--no-flash", "", V::None, 0, 0, {}, "keep the sun and site flares calm", {}, kOnBoth,
+     G::Show, true, &kNoFlashSetting},
+    {OptionId::Setting, "--monitors", "each|primary|span", V::Choice, 0, 0, "each|primary|span",
      "the show on every monitor, the primary one only,\n"
      "or one view across all (overrides the settings file)",
-     {}, kOnBoth, G::Show, true},
-    {OptionId::Clock, "--clock", "locale|24|12", V::Choice, 0, 0, "locale|24|12",
+     {}, kOnBoth, G::Show, true, &kMonitorsSetting},
+    {OptionId::Setting, "--clock", "locale|24|12", V::Choice, 0, 0, "locale|24|12",
      "the clock as the locale shows it, as 15:04:05 or as 3:04:05 PM\n"
      "(overrides the settings file)",
-     {}, kOnBoth, G::Show, true},
-    {OptionId::BurnInCare, "--burn-in-care", "", V::None, 0, 0, {},
-     "move the clock, frame rate, logo and banner a few pixels now and then", {}, kOnBoth, G::Show, true},
+     {}, kOnBoth, G::Show, true, &kClockFormatSetting},
+    {OptionId::Setting, "--burn-in-care", "", V::None, 0, 0, {},
+     "move the clock, frame rate, logo and banner a few pixels now and then", {}, kOnBoth, G::Show, true,
+     &kBurnInCareSetting},
     {OptionId::Help, "--help", "", V::None, 0, 0, {}, "this text", {}, kOnBoth, G::Info},
     {OptionId::Version, "--version", "", V::None, 0, 0, {}, "the program's version", {}, kOnBoth, G::Info},
 };
 
 static_assert(std::size(kOptions) > 0);
-static_assert(kMonitorsSetting.hi == 2, "--monitors names one word per Monitors value");
-static_assert(kClockFormatSetting.hi == 2, "--clock names one word per ClockFormat value");
+constexpr std::size_t choiceCount(std::string_view choices) {
+    std::size_t n = 1;
+    for (char c : choices) n += c == '|';
+    return n;
+}
 
-constexpr bool namesAreOptions() {
+// A setting's flag takes exactly the values of its key: the same range, one word per value
+// from 0, or 1 for a switch.
+constexpr bool takesItsKeysValues(const OptionRow& r) {
+    const SettingKey& k = *r.setting;
+    switch (r.value) {
+        case V::Integer: return r.lo == k.lo && r.hi == k.hi;
+        case V::Choice: return k.lo == 0 && choiceCount(r.choices) == static_cast<std::size_t>(k.hi) + 1;
+        case V::None: return k.allows(1);
+        case V::Number:
+        case V::Text: break;
+    }
+    return false;
+}
+
+constexpr bool rowsAreSound() {
     for (const OptionRow& r : kOptions) {
         if (r.name.size() < 3 || r.name.substr(0, 2) != "--") return false;
         if ((r.value == V::Integer || r.value == V::Number) && !(r.lo <= r.hi)) return false;
         if (r.value == V::Choice && r.choices.empty()) return false;
+        // Reading the key of a setting's row at compile time also proves it is there.
+        if ((r.id == OptionId::Setting || r.id == OptionId::Fps) && !takesItsKeysValues(r)) return false;
     }
     return true;
 }
-static_assert(namesAreOptions(), "every row is a --name with a sound range");
+static_assert(rowsAreSound(), "every row is a --name with a sound range, and a setting's flag takes its key's values");
 
 // "--name ARG" in a column of 14, or followed by three blanks when longer; later lines of the
 // help indented to the text's column.

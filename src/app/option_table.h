@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "settings/settings_file.h"
+
 namespace velmora {
 
 // Which options a program takes. The Windows program knows only those that mean something
@@ -15,10 +17,10 @@ namespace velmora {
 // rule then decides.
 enum class OptionSet { Posix, Windows };
 
+// Options with a use of their own; those that only override a setting of the file are Setting.
 enum class OptionId {
     Help, Version, Record, Size, Frames, RecordFps, Every, StartUtc, MonitorsLayout, Dpi, Trace, HideGlExtension,
-    Root, WindowId, Window, Wallpaper, Platform, Fps, SecondsPerSite, CameraSpeed, MaxFps, NoFlash, Monitors, Clock,
-    BurnInCare,
+    Root, WindowId, Window, Wallpaper, Platform, Fps, MaxFps, Setting,
 };
 
 // What follows an option's name.
@@ -50,6 +52,9 @@ struct OptionRow {
     OptionGroup group = OptionGroup::Show;
     // Managers pass it with one dash; only these are taken so, so "-s" or "-p 123" stay modes.
     bool singleDash = false;
+    // The settings-file key the option overrides for one run: with the number given, the
+    // choice's position, or 1 for a switch. Its range is the key's.
+    const SettingKey* setting = nullptr;
 };
 
 std::span<const OptionRow> optionTable();

@@ -232,9 +232,9 @@ int runLive(const AppOptions& o, SaverSystem& sys, const std::string& campaignUr
     ShowApp app(wall, win->glProc(), o.hiddenExtensions);
     TraceFile trace(o, sys);
     app.setTrace(trace.get());
-    // The preview reads no settings.
-    const Settings settings = previewMode ? Settings{} : runSettings(sys.readSettings(), o);
-    app.form().noFlash = previewMode ? o.noFlash : settings.noFlash;
+    // The preview reads no settings file; its flags still count.
+    const Settings settings = runSettings(previewMode ? Settings{} : sys.readSettings(), o);
+    app.form().noFlash = settings.noFlash;
     if (!previewMode) sys.enterProgramFolder();
     app.create(previewMode, settings, campaignUrl, &prefetch);
     const MonitorsMode monitors = monitorsModeFromInt(settings.monitors);
@@ -302,21 +302,6 @@ int runLive(const AppOptions& o, SaverSystem& sys, const std::string& campaignUr
 }
 
 }  // namespace
-
-Settings runSettings(const Settings& fromFile, const AppOptions& o) {
-    Settings s = fromFile;
-    if (o.showFps) s.showFPS = true;
-    if (o.secondsPerSite) s.showSeconds = *o.secondsPerSite;
-    if (o.cameraSpeed) {
-        s.cameraSpeed = *o.cameraSpeed;
-        s.orbitRate = *o.cameraSpeed * kOrbitRatePerSpeed;
-    }
-    if (o.monitors) s.monitors = static_cast<std::int32_t>(*o.monitors);
-    if (o.noFlash) s.noFlash = true;
-    if (o.clockFormat) s.clockFormat = *o.clockFormat;
-    if (o.burnInCare) s.burnInCare = true;
-    return s;
-}
 
 int runSaver(const AppOptions& o, SaverSystem& system, const std::string& campaignUrl) {
     try {

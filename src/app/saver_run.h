@@ -13,9 +13,6 @@ constexpr int kFormWidth = 652, kFormHeight = 522;
 // The window of our own that --window opens.
 constexpr int kTestWindowWidth = 1280, kTestWindowHeight = 720;
 
-// The settings of a run: the file's, then the run's flags on top.
-Settings runSettings(const Settings& fromFile, const AppOptions& o);
-
 // The whole program after its arguments are parsed, the same on every platform: the
 // screen-saver modes and hosted mode in a window of the platform's, or a recording offscreen.
 // Returns the exit status.

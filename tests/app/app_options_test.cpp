@@ -86,7 +86,7 @@ TEST(AppOptions, FpsAloneShowsTheRateAndANumberAfterItMustBeValid) {
         const auto o = parse(c.args, &error, env);
         ASSERT_EQ(o.has_value(), c.ok) << c.args.size() << " args, first " << c.args[0] << ": " << error;
         if (!o) continue;
-        EXPECT_EQ(o->showFps, c.showFps) << c.args[0];
+        EXPECT_EQ(o->setting(kShowFpsSetting).has_value(), c.showFps) << c.args[0];
         EXPECT_EQ(o->saverArgs, c.saverArgs) << c.args[0];
     }
 }
@@ -180,7 +180,7 @@ TEST(AppOptions, WindowsLeavesOtherArgumentsToTheModeRule) {
     auto o = parseAppOptions({"/s", "--fps", "--trace", "t.jsonl", "--max-fps", "20"}, error, nullptr,
                              OptionSet::Windows);
     ASSERT_TRUE(o) << error;
-    EXPECT_TRUE(o->showFps);
+    EXPECT_EQ(o->setting(kShowFpsSetting), 1);
     EXPECT_EQ(o->traceFile, "t.jsonl");
     EXPECT_EQ(o->maxFps, 20);
 }
@@ -270,7 +270,7 @@ TEST(AppOptions, MonitorsAndDpi) {
                               "192", "-monitors", "primary"},
                              error);
     ASSERT_TRUE(o) << error;
-    EXPECT_EQ(o->monitors, MonitorsMode::Primary);
+    EXPECT_EQ(o->setting(kMonitorsSetting), static_cast<int>(MonitorsMode::Primary));
     ASSERT_TRUE(o->monitorsLayout);
     EXPECT_EQ(o->monitorsLayout->size(), 2u);
     EXPECT_EQ(o->dpi, 192.0);

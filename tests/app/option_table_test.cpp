@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -79,8 +78,15 @@ TEST(OptionTable, HelpAndVersionAreGnuOptionsAndShortWordsAreModes) {
             EXPECT_FALSE(o->help || o->version) << word;
         }
     }
-    EXPECT_EQ(std::string(versionText()).rfind("velmora3d ", 0), 0u);
-    EXPECT_TRUE(std::regex_match(versionText(), std::regex("velmora3d [0-9]+\\.[0-9]+\\.[0-9]+")));
+    // "velmora3d MAJOR.MINOR.PATCH"
+    const std::string version = versionText();
+    ASSERT_EQ(version.rfind("velmora3d ", 0), 0u);
+    int dots = 0;
+    for (char c : version.substr(10)) {
+        if (c == '.') ++dots;
+        else EXPECT_TRUE(c >= '0' && c <= '9') << version;
+    }
+    EXPECT_EQ(dots, 2) << version;
 }
 
 // A setting's flag takes what its settings-file key takes, no more and no less.
@@ -110,7 +116,49 @@ TEST(OptionTable, FlagAndFileShareEachSettingsRange) {
                                     std::to_string(v) + "\n");
             const Settings fromFile = readSettings(store, path, true);
             EXPECT_EQ(fromFile.*c.field, inRange ? v : c.key.def) << c.key.key << "=" << v;
+            if (o) {
+                EXPECT_EQ(runSettings(fromFile, *o).*c.field, v) << c.flag << " " << v;
+            }
         }
+    }
+}
+
+// Each setting's flag overrides the file's value, the last flag given winning; settings without
+// a flag keep the file's.
+TEST(OptionTable, FlagsOverrideTheFilesSettings) {
+    Settings file;
+    file.showSeconds = 30;
+    file.cameraSpeed = 2;
+    file.orbitRate = 8;
+    file.monitors = 2;
+    file.maxFps = 15;
+    file.clockFormat = ClockFormat::H12;
+    std::string error;
+    const auto o = parseAppOptions({"-fps", "--camera-speed", "3", "-monitors", "primary", "--clock", "locale",
+                                    "--clock", "24", "--no-flash", "-burn-in-care", "/s"},
+                                   error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->saverArgs, std::vector<std::string>{"/s"});
+    const Settings s = runSettings(file, *o);
+    EXPECT_TRUE(s.showFPS);
+    EXPECT_EQ(s.showSeconds, 30);
+    EXPECT_EQ(s.cameraSpeed, 3);
+    EXPECT_EQ(s.orbitRate, 12);
+    EXPECT_EQ(s.monitors, 1);
+    EXPECT_EQ(s.maxFps, 15);  // --max-fps is the loop's, not the file's
+    EXPECT_EQ(s.clockFormat, ClockFormat::H24);
+    EXPECT_TRUE(s.noFlash);
+    EXPECT_TRUE(s.burnInCare);
+
+    const auto none = parseAppOptions({"/s"}, error);
+    ASSERT_TRUE(none);
+    const Settings same = runSettings(file, *none);
+    EXPECT_EQ(same.showSeconds, 30);
+    EXPECT_EQ(same.clockFormat, ClockFormat::H12);
+    EXPECT_FALSE(same.noFlash);
+    for (const char* bad : {"12h", "Locale", ""}) {
+        EXPECT_FALSE(parseAppOptions({"--clock", bad}, error)) << bad;
+        EXPECT_EQ(error, std::string("--clock wants locale, 24 or 12, not \"") + bad + "\"");
     }
 }
 
@@ -126,20 +174,25 @@ std::string readSourceFile(const std::string& relative) {
 TEST(OptionTable, ManagersXmlAgreesWithTheTable) {
     const std::string xml = readSourceFile("dist/velmora3d.xml");
     ASSERT_NE(xml.find("<screensaver"), std::string::npos);
-    const std::regex attribute(R"re(\barg(?:-set)?="([^"]*)")re");
     std::set<std::string> offered;
     int count = 0;
-    for (auto m = std::sregex_iterator(xml.begin(), xml.end(), attribute); m != std::sregex_iterator(); ++m) {
+    // Every arg="..." and arg-set="..." attribute.
+    for (std::size_t at = 0; (at = xml.find("arg", at)) != std::string::npos; at += 3) {
+        const std::size_t quote = xml.compare(at, 5, "arg=\"") == 0       ? at + 5
+                                  : xml.compare(at, 9, "arg-set=\"") == 0 ? at + 9
+                                                                          : std::string::npos;
+        if (quote == std::string::npos) continue;
+        const std::string value = xml.substr(quote, xml.find('"', quote) - quote);
         ++count;
         std::vector<std::string> words;
-        std::istringstream split((*m)[1].str());
+        std::istringstream split(value);
         for (std::string w; split >> w;) words.push_back(w);
         ASSERT_FALSE(words.empty());
         const OptionRow* row = findOption(words[0], OptionSet::Posix);
         ASSERT_NE(row, nullptr) << words[0];
-        EXPECT_EQ(words.size(), row->value == OptionValue::None ? 1u : 2u) << (*m)[1];
+        EXPECT_EQ(words.size(), row->value == OptionValue::None ? 1u : 2u) << value;
         std::string error;
-        EXPECT_TRUE(parseAppOptions(words, error)) << (*m)[1] << ": " << error;
+        EXPECT_TRUE(parseAppOptions(words, error)) << value << ": " << error;
         offered.insert(std::string(row->name));
     }
     EXPECT_GT(count, 10);
