@@ -107,10 +107,15 @@ int runRecording(AppOptions o, SaverSystem& sys, const std::string& campaignUrl)
     // A recording divided into monitors is as large as they are together.
     std::vector<MonitorRect> monitors = o.monitorsLayout.value_or(std::vector<MonitorRect>{});
     const double scale = o.dpi ? scaleFromDpi(*o.dpi) : 1.0;
-    if (!monitors.empty() && !o.sizeGiven) o.width = 0, o.height = 0;
+    if (!monitors.empty() && !o.sizeGiven) {
+        o.width = 0;
+        o.height = 0;
+    }
     for (MonitorRect& m : monitors) {
         m.scale = scale;
-        if (!o.sizeGiven) o.width = std::max(o.width, m.x + m.width), o.height = std::max(o.height, m.y + m.height);
+        if (o.sizeGiven) continue;
+        o.width = std::max(o.width, m.x + m.width);
+        o.height = std::max(o.height, m.y + m.height);
     }
     auto target = sys.createOffscreen(o.width, o.height, error);
     if (!target) {

@@ -14,7 +14,7 @@
 #include "content/earth_turn.h"
 #include "content/layout.h"
 #include "core/embedded_assets.h"
-#include "app/json_text.h"
+#include "app/show_trace.h"
 #include "scene/materials.h"
 #include "scene/system_font.h"
 #include "show/frame_step.h"
@@ -101,7 +101,10 @@ void ShowApp::create(bool previewMode, const Settings& settings, const std::stri
     if (ahead && !previewMode) {
         ahead->finish();
         // Work that failed ahead (out of memory) is simply done again below, as without it.
-        if (ahead->error) ahead->pictures.clear(), ahead->font.reset();
+        if (ahead->error) {
+            ahead->pictures.clear();
+            ahead->font.reset();
+        }
         for (auto& [ref, pixels] : ahead->pictures) renderer_->adoptPicture(ref, std::move(pixels));
         ahead->pictures.clear();
         if (ahead->font)
@@ -141,7 +144,8 @@ void ShowApp::setViews(const std::vector<ViewPlan>& plans, bool hosted, int wind
     for (const ViewRect& r : rects) covered += static_cast<long long>(r.width) * r.height;
     uncovered_ = oneSurface && covered < static_cast<long long>(windowWidth) * windowHeight;
     clearOnce_ = oneSurface && (uncovered_ || plans.size() > 1);
-    windowWidth_ = windowWidth, windowHeight_ = windowHeight;
+    windowWidth_ = windowWidth;
+    windowHeight_ = windowHeight;
     for (const ViewPlan& p : plans) {
         ShowView v;
         v.rect = p.rect;
@@ -229,90 +233,10 @@ bool ShowApp::render(bool force, const std::function<void(std::size_t)>& beginVi
     return true;
 }
 
-namespace {
-
-void appendNumber(std::string& out, const char* key, double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "\"%s\":%.9g,", key, v);
-    out += buf;
-}
-
-}  // namespace
-
 void ShowApp::writeTrace(double deltaTime, double newTime) {
-    MainForm& f = form_;
-    ShowState& st = f.state;
-    std::string& o = traceLine_;
-    o.clear();
-    o += '{';
-    appendNumber(o, "frame", static_cast<double>(frame_));
-    appendNumber(o, "newTime", newTime);
-    appendNumber(o, "deltaTime", deltaTime);
-    appendNumber(o, "ShowPhase", st.ShowPhase);
-    appendNumber(o, "CurrentWonder", st.CurrentWonder);
-    appendNumber(o, "CameraMeridian", CameraMeridian(f.scene));
-    appendNumber(o, "OrbitSpeed", st.OrbitSpeed);
-    appendNumber(o, "SiteTime", st.SiteTime);
-    appendNumber(o, "ShowSeconds", st.ShowSeconds);
-    appendNumber(o, "OrbitRate", st.OrbitRate);
-    appendNumber(o, "CalloutX", st.CalloutX);
-    appendNumber(o, "CalloutY", st.CalloutY);
-    appendNumber(o, "HudRefreshTimer", st.HudRefreshTimer);
-    appendNumber(o, "BannerTimer", st.BannerTimer);
-    appendNumber(o, "TurnAngle", f.scene.globeTurnAngle);
-    Vec3 cam = f.scene.camera.position();
-    o += "\"camera\":[";
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%.9g,%.9g,%.9g],", cam.x, cam.y, cam.z);
-    o += buf;
-    appendNumber(o, "sunFlareSize", f.scene.sunFlare.size);
-    appendNumber(o, "sunStreakAngle", f.scene.sunFlare.streakAngle);
-    appendNumber(o, "siteFlareVisible", f.scene.siteFlare.visible ? 1 : 0);
-    appendNumber(o, "siteFlareSize", f.scene.siteFlare.currentSize);
-    auto textInfo = [&](const char* key, int handle) {
-        const HudText* found = f.textAt(handle);
-        if (!found) return;
-        const HudText& t = *found;
-        o += '"';
-        o += key;
-        o += "\":{\"visible\":";
-        o += t.visible ? "true" : "false";
-        std::snprintf(buf, sizeof buf, ",\"alpha\":%.9g,\"x\":%.9g,\"y\":%.9g,\"text\":", t.modulate.a, t.position.x,
-                      t.position.y);
-        o += buf;
-        appendJsonString(o, t.text);
-        o += "},";
-    };
-    textInfo("GLTimeText", f.hud.GLTimeText);
-    textInfo("GLFPSText", f.hud.GLFPSText);
-    textInfo("BannerText", f.hud.BannerText);
-    textInfo("TitleText", f.hud.TitleText);
-    textInfo("StatusText", f.hud.StatusText);
-    textInfo("DescriptionText", f.hud.DescriptionText);
-    textInfo("CaptionText", f.hud.CaptionText);
-    o += "\"labels\":[";
-    bool firstLabel = true;
-    for (int i = 0; i < 7; ++i) {
-        const MeridianLabel& l = st.MeridianLabels[i];
-        const HudText* found = f.textAt(l.LabelText);
-        if (!found) continue;
-        const HudText& t = *found;
-        std::snprintf(buf, sizeof buf, "%s{\"site\":%d,\"visible\":%s,\"alpha\":%.9g,\"x\":%.9g,\"y\":%.9g}",
-                      firstLabel ? "" : ",", l.SiteIndex, t.visible ? "true" : "false", t.modulate.a, t.position.x,
-                      t.position.y);
-        o += buf;
-        firstLabel = false;
-    }
-    o += "],\"markers\":[";
-    bool first = true;
-    for (std::size_t i = 0; i < f.scene.markers.size(); ++i)
-        if (f.scene.markers[i].visible) {
-            std::snprintf(buf, sizeof buf, "%s%zu", first ? "" : ",", i);
-            o += buf;
-            first = false;
-        }
-    o += "]}\n";
-    std::fwrite(o.data(), 1, o.size(), trace_);
+    traceLine_.clear();
+    appendTraceLine(traceLine_, form_, frame_, deltaTime, newTime);
+    std::fwrite(traceLine_.data(), 1, traceLine_.size(), trace_);
 }
 
 }  // namespace velmora

@@ -81,7 +81,7 @@ void FormCreate(MainForm& form, const StartupEnv& env) {
     st.ShowFPS = env.settings.showFPS;
     st.ShowSeconds = env.settings.showSeconds;
     st.OrbitRate = env.settings.orbitRate;
-    st.ShowPhase = 1;
+    st.ShowPhase = PhaseOrbiting;
     st.BannerTimer = 0;
     st.HudRefreshTimer = 0;
     st.LabelFrameCounter = 0;

@@ -73,7 +73,9 @@ void appendRandomStars(std::vector<Star>& stars, int count, std::uint8_t r, std:
         s.declination = static_cast<float>(radToDeg(std::asin(2 * u - 1)));
         s.rightAscension = static_cast<float>(360 * v - 180);
         s.magnitude = 3.0f;
-        s.r = r, s.g = g, s.b = b;
+        s.r = r;
+        s.g = g;
+        s.b = b;
         stars.push_back(s);
     }
 }

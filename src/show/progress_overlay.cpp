@@ -39,7 +39,7 @@ void GLStageViewer1PostRender(MainForm& form) {
     std::vector<CanvasCommand>& out = form.scene.overlay;
     out.clear();
     const ShowState& st = form.state;
-    if (st.PreviewMode || st.ShowPhase < 2 || st.ShowPhase > 4) return;
+    if (st.PreviewMode || st.ShowPhase < PhaseArrived || st.ShowPhase > PhasePresenting) return;
     if (out.capacity() < kMaxCommands) out.reserve(kMaxCommands);
 
     const float x = static_cast<float>(st.CalloutX), y = static_cast<float>(st.CalloutY);
@@ -55,14 +55,14 @@ void GLStageViewer1PostRender(MainForm& form) {
     pen.line(x + 100, y - 100, x + 120, y - 100);
     pen.add(CanvasCommand::Kind::Rect, x + 120, y - 66, x + 188, y - 134);
 
-    if (st.ShowPhase < 3) return;
+    if (st.ShowPhase < PhaseUnrolling) return;
     pen.color = kPanelSilver;
     pen.alpha(0.45f);
     bracket(pen, 98, 110);
 
     const double S = st.SiteTime, T = st.ShowSeconds;
     double r;
-    if (st.ShowPhase == 3) r = S - 1.0;
+    if (st.ShowPhase == PhaseUnrolling) r = S - 1.0;
     else if (T - S < 1.0) r = T - S;
     else {
         bracket(pen, 358, 346);

@@ -54,7 +54,7 @@ void trackCallout(MainForm& form, const TWonder& site) {
 
 void arrive(MainForm& form, const TWonder& site) {
     ShowState& st = form.state;
-    st.ShowPhase = 2;
+    st.ShowPhase = PhaseArrived;
     st.OrbitThrottle = 0.0;
     st.SiteTime = 0.0;
 
@@ -138,9 +138,9 @@ void stepAtSite(MainForm& form, double deltaTime, double newTime, int count) {
     HudSprite* picture = form.spriteAt(form.hud.WonderPictureSprite);
 
     if (S >= 1.0 && S < 2.0) {
-        st.ShowPhase = 3;
+        st.ShowPhase = PhaseUnrolling;
     } else if (S >= 2.0) {
-        st.ShowPhase = 4;
+        st.ShowPhase = PhasePresenting;
         double alpha;
         if (T - S < 1.0) {
             alpha = (T - S) * 0.9;
@@ -157,7 +157,7 @@ void stepAtSite(MainForm& form, double deltaTime, double newTime, int count) {
     if (S > T) {
         st.OrbitThrottle = 1.0;
         st.CurrentWonder = st.CurrentWonder < count - 1 ? st.CurrentWonder + 1 : 0;
-        st.ShowPhase = 1;
+        st.ShowPhase = PhaseOrbiting;
         for (HudText* t : {description, title, status}) {
             setVisible(t, false);
             setAlpha(t, 0.0);
@@ -196,12 +196,12 @@ void StepShowCycle(MainForm& form, double deltaTime, double newTime) {
     const int count = catalogueSize(st);
     if (st.CurrentWonder < 0 || st.CurrentWonder >= count) st.CurrentWonder = 0;
 
-    if (st.ShowPhase == 1) {
+    if (st.ShowPhase == PhaseOrbiting) {
         stepOrbiting(form, deltaTime, newTime, count);
-    } else if (st.ShowPhase >= 2 && st.ShowPhase <= 4) {
+    } else if (st.ShowPhase >= PhaseArrived && st.ShowPhase <= PhasePresenting) {
         // Without a site to present, go back to orbiting rather than index an empty catalogue.
         if (count == 0) {
-            st.ShowPhase = 1;
+            st.ShowPhase = PhaseOrbiting;
             st.OrbitThrottle = 1.0;
             return;
         }

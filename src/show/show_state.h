@@ -30,6 +30,14 @@ struct MeridianLabel {
     std::int32_t PendingY = 0;
 };
 
+// The values of ShowState::ShowPhase; 0 until start-up sets the first.
+enum ShowPhaseValue : std::uint8_t {
+    PhaseOrbiting = 1,
+    PhaseArrived = 2,     // first second at the site, the flare's flash
+    PhaseUnrolling = 3,   // second second, the panel unrolls
+    PhasePresenting = 4,  // from two seconds on: fade-in, hold, fade-out
+};
+
 struct ShowState {
     bool PreviewMode = false;
     std::uint8_t ShowPhase = 0;
@@ -74,7 +82,10 @@ struct FrameStats {
     int frames = 0;
     double seconds = 0;
     double perSecond() const { return seconds > 0 ? frames / seconds : 0; }
-    void reset() { frames = 0, seconds = 0; }
+    void reset() {
+        frames = 0;
+        seconds = 0;
+    }
 };
 
 // The main window's state: its scene, the show record, the fonts and the HUD handles.

@@ -29,5 +29,44 @@ TEST(JsonText, ShowTextsBecomeUtf8JsonStrings) {
     }
 }
 
+TEST(JsonWriter, PlacesCommasAndBracketsAtEveryDepth) {
+    std::string out;
+    JsonWriter j(out);
+    j.beginObject()
+        .number("a", 0.1f)
+        .integer("n", 4294967296LL)
+        .beginArray("xs")
+        .number(1)
+        .number(-2.5)
+        .beginObject()
+        .boolean("b", false)
+        .end()
+        .beginArray()
+        .end()
+        .end()
+        .beginObject("o")
+        .end()
+        .text("t", "\xE9\"")
+        .end();
+    EXPECT_EQ(out, R"({"a":0.100000001,"n":4294967296,"xs":[1,-2.5,{"b":false},[]],"o":{},"t":")"
+                   "\xC3\xA9"
+                   R"(\""})");
+    EXPECT_TRUE(j.complete());
+}
+
+TEST(JsonWriter, UnbalancedUseIsReportedNotUndefined) {
+    std::string out;
+    JsonWriter open(out);
+    open.beginObject();
+    EXPECT_FALSE(open.complete());
+    JsonWriter extra(out);
+    extra.end();
+    EXPECT_FALSE(extra.complete());
+    JsonWriter deep(out);
+    for (std::size_t i = 0; i <= JsonWriter::kDepth; ++i) deep.beginArray();
+    for (std::size_t i = 0; i <= JsonWriter::kDepth; ++i) deep.end();
+    EXPECT_FALSE(deep.complete());
+}
+
 }  // namespace
 }  // namespace velmora

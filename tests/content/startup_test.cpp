@@ -17,7 +17,7 @@ TEST(Startup, ShowStateAndSceneAtAnyHour) {
         const ShowState& s = f.state;
         EXPECT_EQ(CameraMeridian(f.scene), 244) << hour;
         EXPECT_EQ(s.CurrentWonder, 13);
-        EXPECT_EQ(s.ShowPhase, 1);
+        EXPECT_EQ(s.ShowPhase, PhaseOrbiting);
         EXPECT_EQ(s.WonderCount, 21);
         EXPECT_EQ(s.ShowSeconds, 10);
         EXPECT_EQ(s.OrbitRate, 4);

@@ -105,7 +105,7 @@ TEST(ProgressOverlay, FirstSecondDrawsTheCalloutOnlyEvenOffTheWindow) {
     const std::pair<int, int> anchors[] = {{640, 500}, {-30, 20}, {1270, 900}};
     for (auto [x, y] : anchors) {
         auto form = makeShowForm();
-        form->state.ShowPhase = 2;
+        form->state.ShowPhase = PhaseArrived;
         form->state.SiteTime = 0.4;
         form->state.CalloutX = x;
         form->state.CalloutY = y;
@@ -134,13 +134,13 @@ TEST(ProgressOverlay, NothingWhileOrbitingOrInThePreview) {
 TEST(ProgressOverlay, OddSiteTimesKeepThePanelInsideItsFrame) {
     auto form = makeShowForm();
     ShowState& st = form->state;
-    st.ShowPhase = 4;
+    st.ShowPhase = PhasePresenting;
     st.ShowSeconds = 10;
     st.SiteTime = 10.5;  // past the end: the cycle would already have advanced
     GLStageViewer1PostRender(*form);
     ASSERT_EQ(form->scene.overlay.size(), 12u);
     EXPECT_FLOAT_EQ(form->scene.overlay[8].y1, 120.0f);
-    st.ShowPhase = 3;
+    st.ShowPhase = PhaseUnrolling;
     st.SiteTime = 7.0;
     GLStageViewer1PostRender(*form);
     EXPECT_FLOAT_EQ(form->scene.overlay[8].y1, 356.0f);
@@ -149,7 +149,7 @@ TEST(ProgressOverlay, OddSiteTimesKeepThePanelInsideItsFrame) {
 TEST(ProgressOverlay, ReusesItsBufferFromFrameToFrame) {
     auto form = makeShowForm();
     ShowState& st = form->state;
-    st.ShowPhase = 3;
+    st.ShowPhase = PhaseUnrolling;
     st.SiteTime = 1.2;
     st.ShowSeconds = 10;
     GLStageViewer1PostRender(*form);

@@ -30,7 +30,7 @@ void arriveAt(MainForm& form, int site, double newTime = 50.0) {
     form.state.CurrentWonder = site;
     aimCamera(form, form.state.Zuruzod[static_cast<std::size_t>(site)].Meridian);
     StepShowCycle(form, 1.0 / 60, newTime);
-    ASSERT_EQ(form.state.ShowPhase, 2);
+    ASSERT_EQ(form.state.ShowPhase, PhaseArrived);
 }
 
 struct MeridianCase {
@@ -96,7 +96,7 @@ TEST(ShowCycleArrival, StopsTheCameraAndFillsTheCallout) {
     StepShowCycle(f, 1.0 / 60, 7.0);
 
     const ShowState& st = f.state;
-    EXPECT_EQ(st.ShowPhase, 2);
+    EXPECT_EQ(st.ShowPhase, PhaseArrived);
     EXPECT_EQ(st.OrbitThrottle, 0.0);
     EXPECT_EQ(st.SiteTime, 0.0);
     EXPECT_EQ(st.CurrentWonder, 13);
@@ -209,7 +209,7 @@ TEST(ShowCycleAtSite, ALongFrameCrossesEveryPhaseAndAdvancesAtOnce) {
     MainForm& f = *form;
     arriveAt(f, 13);
     StepShowCycle(f, 10.5, 60.0);
-    EXPECT_EQ(f.state.ShowPhase, 1);
+    EXPECT_EQ(f.state.ShowPhase, PhaseOrbiting);
     EXPECT_EQ(f.state.CurrentWonder, 14);
     EXPECT_FALSE(f.sprite(f.hud.WonderPictureSprite).visible);
     for (int h : {f.hud.DescriptionText, f.hud.TitleText, f.hud.StatusText})
@@ -223,7 +223,7 @@ TEST(ShowCycleAtSite, AdvancesByIndexAndWrapsFromTheLastSiteToTheFirst) {
         arriveAt(*form, from);
         StepShowCycle(*form, 10.25, 70.0);
         EXPECT_EQ(form->state.CurrentWonder, to) << "from " << from;
-        EXPECT_EQ(form->state.ShowPhase, 1);
+        EXPECT_EQ(form->state.ShowPhase, PhaseOrbiting);
     }
 }
 
@@ -271,7 +271,7 @@ TEST(ShowCycleAtSite, NoFlashKeepsTheSiteFlareHidden) {
         StepShowCycle(f, 1.0 / 60, 50.0 + i / 60.0);
         ASSERT_FALSE(f.scene.siteFlare.visible) << "frame " << i;
     }
-    EXPECT_EQ(f.state.ShowPhase, 4) << "the rest of the visit is unchanged";
+    EXPECT_EQ(f.state.ShowPhase, PhasePresenting) << "the rest of the visit is unchanged";
 }
 
 TEST(ShowCycleAtSite, CalloutFollowsTheSiteAsTheGlobeTurns) {
@@ -299,7 +299,7 @@ TEST(ShowCycleOrbit, TurnsAtTheFullRateAndResumesAtOnceAfterAVisit) {
 
     arriveAt(f, 13);
     StepShowCycle(f, 10.25, 80.0);
-    ASSERT_EQ(f.state.ShowPhase, 1);
+    ASSERT_EQ(f.state.ShowPhase, PhaseOrbiting);
     before = f.scene.camera.azimuth;
     StepShowCycle(f, dt, 80.0 + dt);
     EXPECT_NEAR(f.scene.camera.azimuth - before, toSingle(4 * dt), 1e-12);
@@ -338,10 +338,10 @@ TEST(ShowCycleRobustness, OddStateAndInputNeverCrash) {
         auto form = makeShowForm();
         form->state.Zuruzod.clear();
         StepShowCycle(*form, 1.0, 1.0);
-        EXPECT_EQ(form->state.ShowPhase, 1) << "no catalogue: just orbit";
-        form->state.ShowPhase = 3;
+        EXPECT_EQ(form->state.ShowPhase, PhaseOrbiting) << "no catalogue: just orbit";
+        form->state.ShowPhase = PhaseUnrolling;
         StepShowCycle(*form, 1.0, 2.0);
-        EXPECT_EQ(form->state.ShowPhase, 1);
+        EXPECT_EQ(form->state.ShowPhase, PhaseOrbiting);
     }
     {
         auto form = makeShowForm();
@@ -357,7 +357,7 @@ TEST(ShowCycleRobustness, OddStateAndInputNeverCrash) {
         StepShowCycle(*form, -5.0, 52.0);
         EXPECT_EQ(form->state.SiteTime, siteTime) << "a bad frame time counts as no time";
         StepShowCycle(*form, 10.5, 62.0);
-        EXPECT_EQ(form->state.ShowPhase, 1);
+        EXPECT_EQ(form->state.ShowPhase, PhaseOrbiting);
     }
     {
         auto form = makeShowForm();
@@ -414,19 +414,19 @@ TourResult runTour(const ShowOptions& o, int arrivals) {
         const ShowState& st = f.state;
         if (st.NextLabelSlot != slotBefore) ++r.labelsPlaced;
 
-        if (before == 1 && st.ShowPhase == 2) {
+        if (before == PhaseOrbiting && st.ShowPhase == PhaseArrived) {
             r.visits.push_back(st.CurrentWonder);
             r.arrivalMeridians.push_back(CameraMeridian(f.scene));
             arrivalFrame = frame;
-        } else if (before >= 2 && st.ShowPhase == 1) {
+        } else if (before >= PhaseArrived && st.ShowPhase == PhaseOrbiting) {
             r.leaveSiteTimes.push_back(st.SiteTime);
             r.framesAtSite.push_back(frame - arrivalFrame);
             if (static_cast<int>(r.visits.size()) == arrivals) break;
         }
 
-        EXPECT_EQ(f.scene.overlay.empty(), st.ShowPhase == 1) << "frame " << frame;
+        EXPECT_EQ(f.scene.overlay.empty(), st.ShowPhase == PhaseOrbiting) << "frame " << frame;
         if (f.scene.siteFlare.visible) {
-            EXPECT_NE(st.ShowPhase, 1) << "frame " << frame;
+            EXPECT_NE(st.ShowPhase, PhaseOrbiting) << "frame " << frame;
             EXPECT_LE(st.SiteTime, 2.0 + dt) << "frame " << frame;
         }
 

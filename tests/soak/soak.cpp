@@ -209,8 +209,8 @@ private:
     void checkTour(int phaseBefore, int siteBefore, double dt) {
         const ShowState& st = form_.state;
         require(st.CurrentWonder >= 0 && st.CurrentWonder < kSites, "CurrentWonder within 0..20");
-        require(st.ShowPhase >= 1 && st.ShowPhase <= 4, "ShowPhase within 1..4");
-        if (phaseBefore == 1 && st.ShowPhase == 2) {
+        require(st.ShowPhase >= PhaseOrbiting && st.ShowPhase <= PhasePresenting, "ShowPhase within 1..4");
+        if (phaseBefore == PhaseOrbiting && st.ShowPhase == PhaseArrived) {
             require(st.CurrentWonder == expectedSite_, "sites are visited in catalogue order");
             ++visits_[static_cast<std::size_t>(st.CurrentWonder)];
             ++visitCount_;
@@ -218,13 +218,13 @@ private:
         }
         if (st.CurrentWonder != siteBefore) {
             require(st.CurrentWonder == (siteBefore + 1) % kSites, "the tour moves one site on");
-            require(phaseBefore >= 2 && st.ShowPhase == 1, "the tour moves on from a site back to orbiting");
+            require(phaseBefore >= PhaseArrived && st.ShowPhase == PhaseOrbiting, "the tour moves on from a site back to orbiting");
             require(st.SiteTime > st.ShowSeconds && st.SiteTime <= st.ShowSeconds + dt,
                     "a site is left in the first frame after ShowSeconds");
             expectedSite_ = st.CurrentWonder;
             longestVisit_ = std::max(longestVisit_, newTime_ - arrivedAt_);
         }
-        if (st.ShowPhase >= 2) require(st.SiteTime >= 0 && st.SiteTime <= st.ShowSeconds, "SiteTime within 0..ShowSeconds");
+        if (st.ShowPhase >= PhaseArrived) require(st.SiteTime >= 0 && st.SiteTime <= st.ShowSeconds, "SiteTime within 0..ShowSeconds");
         require(st.OrbitSpeed >= 0 && st.OrbitSpeed <= st.OrbitRate + 1e-9, "orbit speed within 0..OrbitRate");
         require(st.OrbitThrottle == 0.0 || st.OrbitThrottle == 1.0, "orbit throttle is 0 or 1");
     }
@@ -259,7 +259,7 @@ private:
         }
         require(form_.text(h.CaptionText).modulate.a == 0.9f, "caption alpha stays 0.9");
         require(form_.text(h.BannerText).modulate.a == 0.9f, "banner alpha stays 0.9");
-        if (form_.state.ShowPhase == 1)
+        if (form_.state.ShowPhase == PhaseOrbiting)
             require(!form_.text(h.TitleText).visible && !form_.sprite(h.WonderPictureSprite).visible,
                     "no callout while orbiting");
     }

@@ -88,8 +88,12 @@ GlDriver loadGlDriver(GlProcLoader loader, std::string_view hiddenExtensions) {
         fetch(fn.deleteBuffers, "glDeleteBuffers");
         // Buffer objects are core from 1.5; older drivers keep the stars in client arrays.
         const bool core15 = glVersionAtLeast(version, 1, 5);
-        if (!core15 || !fn.genBuffers || !fn.bindBuffer || !fn.bufferData || !fn.deleteBuffers)
-            fn.genBuffers = nullptr, fn.bindBuffer = nullptr, fn.bufferData = nullptr, fn.deleteBuffers = nullptr;
+        if (!core15 || !fn.genBuffers || !fn.bindBuffer || !fn.bufferData || !fn.deleteBuffers) {
+            fn.genBuffers = nullptr;
+            fn.bindBuffer = nullptr;
+            fn.bufferData = nullptr;
+            fn.deleteBuffers = nullptr;
+        }
     }
     if (caps.anisotropic) {
         GLfloat m = 1;

@@ -72,10 +72,11 @@ unsigned Flares::rayQuad() {
     rayQuadList_ = glGenLists(1);
     glNewList(rayQuadList_, GL_COMPILE);
     glBegin(GL_QUADS);
-    glTexCoord2f(0, 0), glVertex2f(-1, -1);
-    glTexCoord2f(1, 0), glVertex2f(1, -1);
-    glTexCoord2f(1, 1), glVertex2f(1, 1);
-    glTexCoord2f(0, 1), glVertex2f(-1, 1);
+    const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (const auto& c : corners) {
+        glTexCoord2f(c[0], c[1]);
+        glVertex2f(2 * c[0] - 1, 2 * c[1] - 1);
+    }
     glEnd();
     glEndList();
     return rayQuadList_;

@@ -12,7 +12,8 @@ namespace velmora::gl {
 unsigned Hud::fontTexture(const BitmapFont& font, float& uScale, float& vScale) {
     FontTexture& ft = fontTextures_[&font];
     if (ft.id && ft.generation == font.generation) {
-        uScale = ft.uScale, vScale = ft.vScale;
+        uScale = ft.uScale;
+        vScale = ft.vScale;
         return ft.id;
     }
     if (font.glyphs.width <= 0 || font.glyphs.height <= 0) return 0;
@@ -33,7 +34,8 @@ unsigned Hud::fontTexture(const BitmapFont& font, float& uScale, float& vScale) 
     ft.generation = font.generation;
     ft.uScale = static_cast<float>(font.glyphs.width) / w2;
     ft.vScale = static_cast<float>(font.glyphs.height) / h2;
-    uScale = ft.uScale, vScale = ft.vScale;
+    uScale = ft.uScale;
+    vScale = ft.vScale;
     return ft.id;
 }
 

@@ -82,7 +82,10 @@ struct GlRenderer::Impl {
         globe.build();
         // Drawing, clearing included, stays inside the target's part of the drawable.
         RenderTarget area = t;
-        if (area.width <= 0 || area.height <= 0) area.width = s.viewWidth, area.height = s.viewHeight;
+        if (area.width <= 0 || area.height <= 0) {
+            area.width = s.viewWidth;
+            area.height = s.viewHeight;
+        }
         glViewport(area.x, area.y, area.width, area.height);
         glScissor(area.x, area.y, area.width, area.height);
         glEnable(GL_SCISSOR_TEST);

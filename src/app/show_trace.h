@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+#include <string>
+
+#include "show/show_state.h"
+
+namespace velmora {
+
+// One frame step of the show as one JSON object on one line (newline included), appended to
+// out: the show record's timers and phase, the camera, the flares, the HUD texts, the labels
+// and the visible markers.
+void appendTraceLine(std::string& out, const MainForm& form, long frame, double deltaTime, double newTime);
+
+}  // namespace velmora
