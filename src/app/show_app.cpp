@@ -13,6 +13,7 @@
 
 #include "content/earth_turn.h"
 #include "content/layout.h"
+#include "content/view_layout.h"
 #include "core/embedded_assets.h"
 #include "app/show_trace.h"
 #include "scene/materials.h"
@@ -122,10 +123,16 @@ void ShowApp::create(bool previewMode, const Settings& settings, const std::stri
     FormCreate(form_, env);
     // The first clock text was taken before the clock's font was loaded; now it can be checked.
     if (HudText* time = form_.textAt(form_.hud.GLTimeText)) time->text = localTimeText();
+    layoutViews();
 }
 
 void ShowApp::resize(int formWidth, int width, int height) {
-    views_.assign(1, ShowView{ViewRect{0, 0, width, height, 1.0, true}, true, 1.0, width, height, height});
+    ShowView whole;
+    whole.rect = ViewRect{0, 0, width, height, 1.0, true};
+    whole.hudWidth = width;
+    whole.hudHeight = height;
+    whole.surfaceHeight = height;
+    views_.assign(1, whole);
     uncovered_ = false;
     clearOnce_ = false;
     stepView_ = 0;
@@ -164,8 +171,19 @@ void ShowApp::setViews(const std::vector<ViewPlan>& plans, bool hosted, int wind
     for (std::size_t i = 0; i < views_.size(); ++i)
         if (views_[i].showsShow && (views_[i].rect.primary || !views_[stepView_].showsShow)) stepView_ = i;
     const ShowView& s = views_[stepView_];
+    for (std::size_t i = 0; i < views_.size(); ++i)
+        views_[i].ownLayout = i != stepView_ && views_[i].showsShow &&
+                              (views_[i].hudWidth != s.hudWidth || views_[i].hudHeight != s.hudHeight);
     drawn_ = false;
     FormResize(form_, s.hudWidth, s.hudWidth, s.hudHeight);
+    layoutViews();
+}
+
+void ShowApp::layoutViews() {
+    if (views_.empty()) return;
+    const ShowView& s = views_[stepView_];
+    for (ShowView& v : views_)
+        if (v.ownLayout) layoutView(form_, s.hudWidth, s.hudHeight, v.hudWidth, v.hudHeight, v.scene);
 }
 
 void ShowApp::attachDenserSystemFont() {
@@ -195,6 +213,7 @@ std::string ShowApp::localTimeText() {
 
 void ShowApp::step(double deltaTime, double newTime) {
     StepFrame(form_, *this, deltaTime, newTime);
+    layoutViews();
     // Time runs whether or not a frame is drawn; render() counts the frames.
     form_.frameStats.seconds += deltaTime;
     ++frame_;
@@ -203,11 +222,11 @@ void ShowApp::step(double deltaTime, double newTime) {
 
 bool ShowApp::render(bool force, const std::function<void(std::size_t)>& beginView) {
     ++form_.frameStats.frames;
+    GLStageViewer1BeforeRender(form_);
     key_.clear();
     key_.add(form_.scene);
     if (drawn_ && !force && key_ == drawnKey_) return false;
     if (views_.empty()) resize(form_.scene.viewWidth, form_.scene.viewWidth, form_.scene.viewHeight);
-    const ShowView stepView = views_[stepView_];
     // Drawn before any view, as the views then draw over the part of the drawable it used.
     if (beginView) beginView(0);
     if (!form_.state.PreviewMode) renderer_->prepareSunFlare(form_.scene);
@@ -222,10 +241,7 @@ bool ShowApp::render(bool force, const std::function<void(std::size_t)>& beginVi
             if (!target.cleared) renderer_->clearView(target);
             continue;
         }
-        const bool fit = i != stepView_ && (v.hudWidth != stepView.hudWidth || v.hudHeight != stepView.hudHeight);
-        if (fit) fit_.apply(form_, stepView.hudWidth, stepView.hudHeight, v.hudWidth, v.hudHeight);
-        renderer_->render(form_.scene, target);
-        if (fit) fit_.restore(form_);
+        renderer_->render(form_.scene, v.ownLayout ? v.scene : form_.scene, target);
         first = false;
     }
     std::swap(key_, drawnKey_);  // both keep their buffers: no allocation per frame

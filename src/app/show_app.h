@@ -9,7 +9,6 @@
 
 #include "app/wall_clock.h"
 #include "content/startup.h"
-#include "content/view_fit.h"
 #include "host/screen_views.h"
 #include "scene/frame_key.h"
 #include "scene/gl/gl_renderer.h"
@@ -43,6 +42,10 @@ struct ShowView {
     double hudScale = 1;
     int hudWidth = 0, hudHeight = 0;  // the view in HUD pixels: what the layout works in
     int surfaceHeight = 0;    // of the surface it lies on, for GL's bottom-up rows
+    // A view of another HUD size than the one the step lays the show out for has its own layout,
+    // made after each step; the others draw the form's scene itself.
+    bool ownLayout = false;
+    ViewScene scene;
 };
 
 // Glue of the main window: start-up, frame step and drawing around one MainForm, the same for
@@ -62,7 +65,7 @@ public:
     void resize(int formWidth, int width, int height);
     // The window's views as planned for the setting; hosted: a manager's window, whose HUD is
     // a miniature when it is small. The step lays the show out for the primary view's size;
-    // every other view gets its own layout while it is drawn.
+    // every other view of another size gets its own layout beside it.
     void setViews(const std::vector<ViewPlan>& plans, bool hosted, int windowWidth, int windowHeight);
     const std::vector<ShowView>& views() const { return views_; }
     void step(double deltaTime, double newTime);
@@ -84,6 +87,7 @@ private:
     // Made the first time a view needs it, so a screen at scale 1 never pays for it.
     void attachDenserSystemFont();
     void writeTrace(double deltaTime, double newTime);
+    void layoutViews();
     WallClock& clock_;
     MainForm form_;
     std::unique_ptr<GlRenderer> renderer_;
@@ -94,7 +98,6 @@ private:
     bool uncovered_ = false;    // parts of the window lie outside every view
     bool clearOnce_ = false;    // views side by side on one surface: one clear for them all
     int windowWidth_ = 0, windowHeight_ = 0;
-    ViewFit fit_;
     std::FILE* trace_ = nullptr;
     long frame_ = 0;
     std::string caption_;

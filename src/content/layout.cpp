@@ -4,13 +4,16 @@
 namespace velmora {
 
 void FormResize(MainForm& form, int formWidth, int viewWidth, int viewHeight) {
-    Scene& s = form.scene;
+    layoutHud(form.scene, form.hud, form.state, formWidth, viewWidth, viewHeight);
+}
+
+void layoutHud(ViewScene& s, const HudHandles& h, const ShowState& state, int formWidth, int viewWidth,
+               int viewHeight) {
     s.viewWidth = viewWidth;
     s.viewHeight = viewHeight;
     const int W = viewWidth, H = viewHeight;
-    HudHandles& h = form.hud;
-    if (form.state.PreviewMode) {
-        if (HudSprite* p = form.spriteAt(h.SpriteInPreview)) {
+    if (state.PreviewMode) {
+        if (HudSprite* p = s.spriteAt(h.SpriteInPreview)) {
             p->width = W;
             p->height = H;
             p->position = {W / 2.0, H / 2.0};
@@ -18,8 +21,8 @@ void FormResize(MainForm& form, int formWidth, int viewWidth, int viewHeight) {
         return;
     }
     s.camera.focalLength = formWidth * 80.0 / 800.0;
-    auto text = [&](int handle) { return form.textAt(handle); };
-    auto sprite = [&](int handle) { return form.spriteAt(handle); };
+    auto text = [&](int handle) { return s.textAt(handle); };
+    auto sprite = [&](int handle) { return s.spriteAt(handle); };
     if (formWidth < 250) {
         if (auto* t = text(h.GLTimeText)) t->visible = false;
         if (auto* l = sprite(h.velmora)) l->visible = false;
@@ -35,7 +38,7 @@ void FormResize(MainForm& form, int formWidth, int viewWidth, int viewHeight) {
     if (auto* t = text(h.GLSpeedMultText)) t->position.y = static_cast<float>(H - 60);
     if (auto* t = text(h.GLTimeText)) t->visible = true;
     if (auto* b = text(h.BannerText)) b->position = {static_cast<float>(W / 2.0), static_cast<float>(H - 100)};
-    if (auto* t = text(h.GLFPSText)) t->visible = form.state.ShowFPS;
+    if (auto* t = text(h.GLFPSText)) t->visible = state.ShowFPS;
 }
 
 }  // namespace velmora

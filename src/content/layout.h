@@ -8,4 +8,8 @@ namespace velmora {
 // form's width. Harmless before start-up has made the texts.
 void FormResize(MainForm& form, int formWidth, int viewWidth, int viewHeight);
 
+// The same rules for one view of the show: its HUD objects are found by the form's handles.
+void layoutHud(ViewScene& view, const HudHandles& handles, const ShowState& state, int formWidth, int viewWidth,
+               int viewHeight);
+
 }  // namespace velmora

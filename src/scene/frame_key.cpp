@@ -37,7 +37,9 @@ void FrameKey::put(const Star& s) {
     std::memcpy(record, &rightAscension, sizeof(float));
     std::memcpy(record + sizeof(float), &declination, sizeof(float));
     std::memcpy(record + 2 * sizeof(float), &magnitude, sizeof(float));
-    record[3 * sizeof(float)] = r, record[3 * sizeof(float) + 1] = g, record[3 * sizeof(float) + 2] = b;
+    record[3 * sizeof(float)] = r;
+    record[3 * sizeof(float) + 1] = g;
+    record[3 * sizeof(float) + 2] = b;
     raw(record, sizeof record);
 }
 
@@ -98,15 +100,16 @@ void FrameKey::put(const CanvasCommand& c) {
     putAll(kind, x0, y0, x1, y1, color, width);
 }
 
-void FrameKey::add(const Scene& s) {
-    const auto& [viewWidth, viewHeight, sky, globeTurnAngle, globeVisible, markerSphereVisible, markers, light,
-                 sunFlare, siteFlare, siteFlareExists, siteFlareLocal, camera, earthCombiner, texts, sprites,
-                 overlay] = s;
+void FrameKey::add(const WorldScene& world, const ViewScene& view) {
+    const auto& [sky, globeTurnAngle, globeVisible, markerSphereVisible, markers, light, sunFlare, siteFlare,
+                 siteFlareExists, siteFlareLocal, earthCombiner, sunRaysSeeded, sunRayState] = world;
+    const auto& [viewWidth, viewHeight, camera, texts, sprites, overlay] = view;
     const auto& [bands, stars] = sky;
     putAll(viewWidth, viewHeight, bands, stars, globeTurnAngle, globeVisible, markerSphereVisible, markers, light,
-           siteFlareExists, siteFlareLocal, camera, earthCombiner, texts, sprites, overlay);
-    putFlare(sunFlare, s.sunFlareDrawn());
-    putFlare(siteFlare, s.siteFlareDrawn());
+           siteFlareExists, siteFlareLocal, camera, earthCombiner, sunRaysSeeded, sunRayState, texts, sprites,
+           overlay);
+    putFlare(sunFlare, world.sunFlareDrawn(view));
+    putFlare(siteFlare, world.siteFlareDrawn(view));
 }
 
 }  // namespace velmora

@@ -22,8 +22,9 @@ namespace velmora {
 class FrameKey {
 public:
     void clear() { used_ = 0; }
-    // One view's scene; a frame of several views adds each.
-    void add(const Scene& scene);
+    // One view's scene over the world; a frame of several views adds each.
+    void add(const WorldScene& world, const ViewScene& view);
+    void add(const Scene& scene) { add(scene, scene); }
     // Anything else that shapes the picture (where a view lies on the surface, for example).
     template <typename T>
     void addValue(const T& v) {

@@ -27,16 +27,16 @@ void setTurnAngle(Scene& scene, double degrees) {
     scene.globeTurnAngle = a;
 }
 
-Mat4 Scene::globeMatrix() const { return Mat4::rotationY(globeTurnAngle); }
+Mat4 WorldScene::globeMatrix() const { return Mat4::rotationY(globeTurnAngle); }
 
-Mat4 Scene::viewMatrix() const { return Mat4::lookAt(camera.position(), {0, 0, 0}, {0, 1, 0}); }
+Mat4 ViewScene::viewMatrix() const { return Mat4::lookAt(camera.position(), {0, 0, 0}, {0, 1, 0}); }
 
-double Scene::nearPlane() const {
+double ViewScene::nearPlane() const {
     double d = std::max(1, std::max(viewWidth, viewHeight));
     return camera.focalLength * 2 * 96 / (25.4 * d) * camera.nearPlaneBias;
 }
 
-Mat4 Scene::projectionMatrix() const {
+Mat4 ViewScene::projectionMatrix() const {
     double w = std::max(1, viewWidth), h = std::max(1, viewHeight);
     double d = std::max(w, h);
     double bias = camera.nearPlaneBias;
@@ -44,7 +44,7 @@ Mat4 Scene::projectionMatrix() const {
     return Mat4::frustum(-hx, hx, -hy, hy, nearPlane(), farPlane());
 }
 
-Scene::Projected Scene::project(const Vec3& world) const {
+ViewScene::Projected ViewScene::project(const Vec3& world) const {
     auto clip = (projectionMatrix() * viewMatrix()).apply(world.x, world.y, world.z, 1);
     double w = clip[3];
     double iw = w != 0 ? 1.0 / w : 0;
@@ -52,14 +52,14 @@ Scene::Projected Scene::project(const Vec3& world) const {
             clip[2] * iw * 0.5 + 0.5, w};
 }
 
-Vec3 Scene::markerWorldPosition(int site) const {
+Vec3 WorldScene::markerWorldPosition(int site) const {
     if (site < 0 || site >= static_cast<int>(markers.size())) return {};
     const Vec3& p = markers[site].localPosition;
     auto r = globeMatrix().apply(p.x, p.y, p.z, 1);
     return {r[0], r[1], r[2]};
 }
 
-Vec3 Scene::siteFlareWorldPosition() const {
+Vec3 WorldScene::siteFlareWorldPosition() const {
     auto r = globeMatrix().apply(siteFlareLocal.x, siteFlareLocal.y, siteFlareLocal.z, 1);
     return {r[0], r[1], r[2]};
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -110,30 +111,16 @@ struct CanvasCommand {
     float width;
 };
 
-struct Scene {
+// What one view sees and draws over the world: its size in HUD pixels, the camera as it looks
+// through it (its focal length follows the view's width), and the HUD laid out for it. The step
+// lays one out for every view of the window; the renderer only reads them.
+struct ViewScene {
     int viewWidth = 652, viewHeight = 522;
-
-    SkyDome sky;
-    double globeTurnAngle = 0;      // degrees, normalised into (-180, 180]
-    bool globeVisible = true;
-    bool markerSphereVisible = false;
-    std::vector<Marker> markers;    // one per site, children of the globe
-    Light light;
-    LensFlare sunFlare;             // child of the light
-    LensFlare siteFlare;            // child of the globe
-    bool siteFlareExists = false;
-    Vec3 siteFlareLocal;            // in the globe's frame
     Camera camera;
-
-    // Day material set-up: the day/night blend when the driver can do it.
-    bool earthCombiner = true;
-
     std::vector<HudText> texts;     // in drawing order
     std::vector<HudSprite> sprites; // drawn after every text
     std::vector<CanvasCommand> overlay;
 
-    // Transforms of the current view.
-    Mat4 globeMatrix() const;       // globe frame -> world
     Mat4 viewMatrix() const;
     Mat4 projectionMatrix() const;
     double nearPlane() const;
@@ -150,15 +137,60 @@ struct Scene {
         return p.w > 0 && p.x >= 0 && p.x < viewWidth && p.y >= 0 && p.y < viewHeight;
     }
 
+    // The one check of a HUD handle (an index in texts or sprites): nullptr for one that names
+    // no object, so a frame leaves that object out instead of failing.
+    HudText* textAt(int handle) { return handleIn(texts, handle); }
+    const HudText* textAt(int handle) const { return handleIn(texts, handle); }
+    HudSprite* spriteAt(int handle) { return handleIn(sprites, handle); }
+    const HudSprite* spriteAt(int handle) const { return handleIn(sprites, handle); }
+
+private:
+    template <class Vector>
+    static auto handleIn(Vector& objects, int handle) -> decltype(&objects[0]) {
+        if (handle < 0 || static_cast<std::size_t>(handle) >= objects.size()) return nullptr;
+        return &objects[static_cast<std::size_t>(handle)];
+    }
+};
+
+// What every view of the window shares: sky, globe, light and flares.
+struct WorldScene {
+    SkyDome sky;
+    double globeTurnAngle = 0;      // degrees, normalised into (-180, 180]
+    bool globeVisible = true;
+    bool markerSphereVisible = false;
+    std::vector<Marker> markers;    // one per site, children of the globe
+    Light light;
+    LensFlare sunFlare;             // child of the light
+    LensFlare siteFlare;            // child of the globe
+    bool siteFlareExists = false;
+    Vec3 siteFlareLocal;            // in the globe's frame
+    // Day material set-up: the day/night blend when the driver can do it.
+    bool earthCombiner = true;
+    // The sun's ray picture is drawn once, from the process generator as it stood when the first
+    // frame was about to be drawn; the show takes that state here, and moves the generator on.
+    bool sunRaysSeeded = false;
+    std::uint32_t sunRayState = 0;
+
+    Mat4 globeMatrix() const;       // globe frame -> world
     Vec3 markerWorldPosition(int site) const;
     Vec3 siteFlareWorldPosition() const;
 
-    // A flare at a world point is drawn: visible, with a radius, its point in the view.
-    bool flareDrawn(const LensFlare& f, const Vec3& world) const {
-        return f.visible && f.currentSize > 0 && onScreen(project(world));
+    // A flare at a world point is drawn in a view: visible, with a radius, its point in the view.
+    static bool flareDrawn(const ViewScene& view, const LensFlare& f, const Vec3& world) {
+        return f.visible && f.currentSize > 0 && view.onScreen(view.project(world));
     }
-    bool sunFlareDrawn() const { return flareDrawn(sunFlare, light.flarePosition); }
-    bool siteFlareDrawn() const { return siteFlareExists && flareDrawn(siteFlare, siteFlareWorldPosition()); }
+    bool sunFlareDrawn(const ViewScene& view) const { return flareDrawn(view, sunFlare, light.flarePosition); }
+    bool siteFlareDrawn(const ViewScene& view) const {
+        return siteFlareExists && flareDrawn(view, siteFlare, siteFlareWorldPosition());
+    }
+};
+
+// The show's model: the world, and the view the step lays the show out for.
+struct Scene : WorldScene, ViewScene {
+    using WorldScene::siteFlareDrawn;
+    using WorldScene::sunFlareDrawn;
+    bool sunFlareDrawn() const { return sunFlareDrawn(*this); }
+    bool siteFlareDrawn() const { return siteFlareDrawn(*this); }
 
     HudText* findText(const std::string& name);
     HudSprite* findSprite(const std::string& name);

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "show/frame_step.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "core/numerics.h"
+#include "core/random.h"
 #include "show/flare_fade.h"
 #include "show/meridian_labels.h"
 #include "show/progress_overlay.h"
@@ -61,6 +63,15 @@ void StepFrame(MainForm& form, FrameHost& host, double deltaTime, double newTime
     GLCadencer1Progress(form, host, deltaTime, newTime);
     stepFlares(form.scene, deltaTime);
     GLStageViewer1PostRender(form);
+}
+
+void GLStageViewer1BeforeRender(MainForm& form) {
+    WorldScene& w = form.scene;
+    if (form.state.PreviewMode || w.sunRaysSeeded) return;
+    ProcessRandom& rng = processRandom();
+    w.sunRaysSeeded = true;
+    w.sunRayState = rng.state;
+    for (int i = 0, n = 20 * std::max(1, w.sunFlare.resolution); i < n; ++i) rng.next();
 }
 
 }  // namespace velmora

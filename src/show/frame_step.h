@@ -13,6 +13,11 @@ void GLCadencer1Progress(MainForm& form, FrameHost& host, double deltaTime, doub
 // written here.
 void StepFrame(MainForm& form, FrameHost& host, double deltaTime, double newTime);
 
+// The viewer's before-render handler: unless in the preview pane, the sun flare's rays take the
+// process generator's state the first time (their picture is drawn from it once), and the
+// generator moves on past them.
+void GLStageViewer1BeforeRender(MainForm& form);
+
 // Size of the sun flare at a clock time: 100 + Trunc(7 sin(newTime x 100 degrees)).
 double sunFlareSize(double newTime);
 

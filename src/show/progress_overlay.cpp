@@ -36,13 +36,16 @@ void bracket(Pen& pen, float y, float tickEnd) {
 }  // namespace
 
 void GLStageViewer1PostRender(MainForm& form) {
-    std::vector<CanvasCommand>& out = form.scene.overlay;
+    drawProgressOverlay(form.scene.overlay, form.state, form.state.CalloutX, form.state.CalloutY);
+}
+
+void drawProgressOverlay(std::vector<CanvasCommand>& out, const ShowState& st, std::int32_t calloutX,
+                         std::int32_t calloutY) {
     out.clear();
-    const ShowState& st = form.state;
     if (st.PreviewMode || st.ShowPhase < PhaseArrived || st.ShowPhase > PhasePresenting) return;
     if (out.capacity() < kMaxCommands) out.reserve(kMaxCommands);
 
-    const float x = static_cast<float>(st.CalloutX), y = static_cast<float>(st.CalloutY);
+    const float x = static_cast<float>(calloutX), y = static_cast<float>(calloutY);
     Pen pen{out, kCalloutGreen, 3};
     pen.alpha(0.4f);
     pen.add(CanvasCommand::Kind::Ellipse, x, y, 10, 10);

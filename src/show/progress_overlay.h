@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "show/show_state.h"
@@ -9,5 +10,9 @@ namespace velmora {
 // Fills the overlay's canvas commands for the current show state (cleared first); nothing in
 // the preview pane or while orbiting.
 void GLStageViewer1PostRender(MainForm& form);
+
+// The same commands into out for a view whose callout anchor lies at (calloutX, calloutY).
+void drawProgressOverlay(std::vector<CanvasCommand>& out, const ShowState& state, std::int32_t calloutX,
+                         std::int32_t calloutY);
 
 }  // namespace velmora

@@ -102,20 +102,15 @@ struct MainForm {
 
     // The one check of a HUD handle: nullptr for a handle start-up did not fill, or any other
     // that names no object of the scene, so a frame leaves that object out instead of failing.
-    HudText* textAt(int handle) { return handleIn(scene.texts, handle); }
-    const HudText* textAt(int handle) const { return handleIn(scene.texts, handle); }
-    HudSprite* spriteAt(int handle) { return handleIn(scene.sprites, handle); }
-    const HudSprite* spriteAt(int handle) const { return handleIn(scene.sprites, handle); }
+    HudText* textAt(int handle) { return scene.textAt(handle); }
+    const HudText* textAt(int handle) const { return scene.textAt(handle); }
+    HudSprite* spriteAt(int handle) { return scene.spriteAt(handle); }
+    const HudSprite* spriteAt(int handle) const { return scene.spriteAt(handle); }
     // For a handle start-up has just made: the same check, and std::out_of_range when it fails.
     HudText& text(int handle) { return mustExist(textAt(handle)); }
     HudSprite& sprite(int handle) { return mustExist(spriteAt(handle)); }
 
 private:
-    template <class Vector>
-    static auto handleIn(Vector& objects, int handle) -> decltype(&objects[0]) {
-        if (handle < 0 || static_cast<std::size_t>(handle) >= objects.size()) return nullptr;
-        return &objects[static_cast<std::size_t>(handle)];
-    }
     template <class T>
     static T& mustExist(T* object) {
         if (!object) throw std::out_of_range("HUD handle names no object");

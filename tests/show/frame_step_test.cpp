@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "core/random.h"
 #include "show/frame_step.h"
 #include "show_fixture.h"
 
@@ -74,6 +75,35 @@ TEST(FrameStep, PreviewChangesNothing) {
     EXPECT_EQ(host.turns, 0);
     EXPECT_EQ(form.scene.sunFlare.streakAngle, angle);
     EXPECT_EQ(form.scene.camera.azimuth, az);
+}
+
+// The sun's rays take the generator's state once, before the first frame is drawn, and the
+// generator moves on past all of them, as if the rays had been drawn from it then.
+TEST(FrameStep, TheSunRaysTakeTheGeneratorStateOnceAndNotInThePreview) {
+    const ProcessRandom saved = processRandom();
+    auto owned = test::makeShowForm();
+    MainForm& form = *owned;
+    const int rays = 20 * form.scene.sunFlare.resolution;
+    ASSERT_EQ(rays, 7120);
+    ProcessRandom expected;
+    expected.state = 777;
+    for (int i = 0; i < rays; ++i) expected.next();
+
+    form.state.PreviewMode = true;
+    processRandom().state = 777;
+    GLStageViewer1BeforeRender(form);
+    EXPECT_FALSE(form.scene.sunRaysSeeded);
+    EXPECT_EQ(processRandom().state, 777u);
+
+    form.state.PreviewMode = false;
+    GLStageViewer1BeforeRender(form);
+    EXPECT_TRUE(form.scene.sunRaysSeeded);
+    EXPECT_EQ(form.scene.sunRayState, 777u);
+    EXPECT_EQ(processRandom().state, expected.state);
+    GLStageViewer1BeforeRender(form);
+    EXPECT_EQ(form.scene.sunRayState, 777u) << "once for the run";
+    EXPECT_EQ(processRandom().state, expected.state);
+    processRandom() = saved;
 }
 
 TEST(FrameStep, SunFlarePulseAndStreaks) {

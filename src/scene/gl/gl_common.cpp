@@ -25,7 +25,7 @@ void setMaterialColors(const MaterialDef& m) {
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, black);
 }
 
-void pushPixelSpace(const Scene& s) {
+void pushPixelSpace(const ViewScene& s) {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -42,7 +42,7 @@ void popPixelSpace() {
     glPopMatrix();
 }
 
-void beginPixels(const Scene& s, bool yDown) {
+void beginPixels(const ViewScene& s, bool yDown) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     if (yDown) glOrtho(0, s.viewWidth, s.viewHeight, 0, -1, 1);

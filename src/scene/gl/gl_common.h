@@ -20,12 +20,12 @@ void setBlending(Blending b);
 void setMaterialColors(const MaterialDef& m);
 
 // Window pixels with the origin at the bottom left, both matrices kept for popPixelSpace.
-void pushPixelSpace(const Scene& s);
+void pushPixelSpace(const ViewScene& s);
 void popPixelSpace();
 
 // Replaces both matrices with a pixel projection (y down from the top left, or centred with y
 // up) and switches off depth, lighting and culling for flat drawing.
-void beginPixels(const Scene& s, bool yDown);
+void beginPixels(const ViewScene& s, bool yDown);
 
 // Deletes a display list or texture name when there is one, and forgets it.
 void deleteList(GLuint& list);

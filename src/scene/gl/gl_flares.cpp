@@ -30,21 +30,19 @@ void emitRays(ProcessRandom& rng, int n) {
 }  // namespace
 
 // The ray lines of a flare drawn without a ray picture. The pattern is the flare's seed's, so it
-// is compiled once per seed and resolution; the process generator is left as it was, as when
-// the rays are drawn directly.
+// is compiled once per seed and resolution, from a generator of its own: the process's one is
+// left as it was, as when the rays are drawn directly.
 unsigned Flares::rayPatternList(const LensFlare& f, int slot) {
     RayPattern& p = rayPatterns_[static_cast<std::size_t>(slot)];
     if (p.list && p.seed == f.seed && p.resolution == f.resolution) return p.list;
     if (!p.list) p.list = glGenLists(1);
     p.seed = f.seed;
     p.resolution = f.resolution;
-    ProcessRandom& rng = processRandom();
-    std::uint32_t saved = rng.state;
+    ProcessRandom rng;
     rng.state = f.seed;
     glNewList(p.list, GL_COMPILE);
     emitRays(rng, 20 * std::max(1, f.resolution));
     glEndList();
-    rng.state = saved;
     return p.list;
 }
 
@@ -82,8 +80,9 @@ unsigned Flares::rayQuad() {
     return rayQuadList_;
 }
 
-void Flares::draw(const Scene& s, const LensFlare& f, const Vec3& world, bool useRayTexture, double pixelScale) {
-    const Scene::Projected p = s.project(world);
+void Flares::draw(const ViewScene& s, const LensFlare& f, const Vec3& world, bool useRayTexture,
+                  double pixelScale) {
+    const ViewScene::Projected p = s.project(world);
     const double r = f.currentSize;
     if (!(r > 0) || !s.onScreen(p)) return;
 
@@ -126,24 +125,17 @@ void Flares::draw(const Scene& s, const LensFlare& f, const Vec3& world, bool us
     popPixelSpace();
 }
 
-void Flares::prepareSunPicture(const Scene& s, bool firstFrame) {
-    if (rayTexture_) return;
-    if (!rayPictureDue_) {
+void Flares::prepareSunPicture(const WorldScene& w, const ViewScene& v, bool firstFrame) {
+    if (rayTexture_ || !w.sunRaysSeeded) return;
+    // The picture's side suits the view it was first asked for.
+    if (rayTextureSide_ == 0) {
         int side = 256;
-        while (side > 16 && (side > s.viewWidth || side > s.viewHeight)) side /= 2;
-        if (side < 16) return;
-        // The pattern comes from the process generator as it stands now, and the generator
-        // moves on now, whenever the picture is actually drawn.
-        rayPictureDue_ = true;
+        while (side > 16 && (side > v.viewWidth || side > v.viewHeight)) side /= 2;
         rayTextureSide_ = side;
-        rayCount_ = 20 * std::max(1, s.sunFlare.resolution);
-        ProcessRandom& rng = processRandom();
-        rayGenerator_ = rng;
-        for (int i = 0; i < rayCount_; ++i) rng.next();
     }
     // Drawing the picture is a good part of start-up: the first frame goes without it unless
     // the sun's flare is drawn in that very frame.
-    if (firstFrame && !s.sunFlareDrawn()) return;
+    if (firstFrame && !w.sunFlareDrawn(v)) return;
     const int side = rayTextureSide_;
     glViewport(0, 0, side, side);
     glClearColor(0, 0, 0, 1);
@@ -158,8 +150,9 @@ void Flares::prepareSunPicture(const Scene& s, bool firstFrame) {
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    ProcessRandom rng = rayGenerator_;
-    emitRays(rng, rayCount_);
+    ProcessRandom rng;
+    rng.state = w.sunRayState;
+    emitRays(rng, 20 * std::max(1, w.sunFlare.resolution));
     glDisable(GL_BLEND);
     // Read back and upload rather than copy on the GL side: the same texels, without the
     // driver building a copy pipeline at start-up.
@@ -188,7 +181,6 @@ void Flares::destroy() {
     deleteList(rayQuadList_);
     deleteTexture(rayTexture_);
     rayTextureSide_ = 0;
-    rayPictureDue_ = false;
 }
 
 }  // namespace velmora::gl

@@ -15,11 +15,11 @@ class Flares {
 public:
     explicit Flares(const GlCaps& caps) : caps_(caps) {}
     // Builds the sun's ray picture the first time (see GlRenderer::prepareSunFlare).
-    void prepareSunPicture(const Scene& s, bool firstFrame);
+    void prepareSunPicture(const WorldScene& w, const ViewScene& v, bool firstFrame);
     // Draws the flare at its projected place with the radius the show's step gave it.
     // The flare is laid out in the view's HUD pixels, which the view maps to its own; only line
     // widths, which GL takes in device pixels, need the view's pixel scale.
-    void draw(const Scene& s, const LensFlare& f, const Vec3& world, bool useRayTexture, double pixelScale);
+    void draw(const ViewScene& s, const LensFlare& f, const Vec3& world, bool useRayTexture, double pixelScale);
     void destroy();
 
 private:
@@ -39,10 +39,6 @@ private:
     unsigned rayQuadList_ = 0;
     unsigned rayTexture_ = 0;
     int rayTextureSide_ = 0;
-    // The sun's ray picture once asked for: its generator state and ray count, kept until drawn.
-    bool rayPictureDue_ = false;
-    ProcessRandom rayGenerator_;
-    int rayCount_ = 0;
 };
 
 }  // namespace velmora::gl

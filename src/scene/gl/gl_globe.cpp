@@ -54,7 +54,7 @@ void Globe::build() {
     }
 }
 
-unsigned Globe::litTexture(const Scene& s) {
+unsigned Globe::litTexture(const WorldScene& s) {
     const TexturePixels* day = textures_.pixels({MaterialLibraryId::Main, 0});
     if (!day) return 0;
     GlobeLightingInput in;
@@ -104,7 +104,7 @@ void Globe::upload() {
     }
 }
 
-void Globe::draw(const Scene& s) {
+void Globe::draw(const WorldScene& s) {
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);

@@ -19,13 +19,13 @@ public:
     Globe(const GlCaps& caps, MaterialTextures& textures) : caps_(caps), textures_(textures) {}
     // Compiles the two spheres the first time.
     void build();
-    void draw(const Scene& s);
+    void draw(const WorldScene& s);
     void destroy();
 
 private:
     void emitSphere(double radius, int slices, int stacks, bool texcoords) const;
     // The lit map's texture for this scene, baked when its lighting changed; 0 without a day map.
-    unsigned litTexture(const Scene& s);
+    unsigned litTexture(const WorldScene& s);
     void upload();
 
     const GlCaps& caps_;

@@ -71,7 +71,7 @@ const Hud::TextBatch& Hud::textBatch(TextBatch& b, const HudText& t, const Bitma
     return b;
 }
 
-void Hud::drawTexts(const Scene& s) {
+void Hud::drawTexts(const ViewScene& s) {
     beginPixels(s, false);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -104,7 +104,7 @@ void Hud::drawTexts(const Scene& s) {
     glDisable(GL_BLEND);
 }
 
-void Hud::drawSprites(const Scene& s) {
+void Hud::drawSprites(const ViewScene& s) {
     beginPixels(s, true);
     for (const HudSprite& sp : s.sprites) {
         if (!isDrawn(sp)) continue;
@@ -138,7 +138,7 @@ void Hud::drawSprites(const Scene& s) {
     glDisable(GL_BLEND);
 }
 
-void Hud::drawOverlay(const Scene& s) {
+void Hud::drawOverlay(const ViewScene& s) {
     if (s.overlay.empty()) return;
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT | GL_POINT_BIT | GL_COLOR_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);

@@ -19,9 +19,9 @@ public:
     // The view's HUD scale: from 1.5 on, texts take their fonts' high-DPI glyphs and sprites
     // their 2x pictures; lines widen.
     void setScale(double scale) { scale_ = scale > 0 ? scale : 1.0; }
-    void drawTexts(const Scene& s);
-    void drawSprites(const Scene& s);
-    void drawOverlay(const Scene& s);
+    void drawTexts(const ViewScene& s);
+    void drawSprites(const ViewScene& s);
+    void drawOverlay(const ViewScene& s);
     void destroy();
 
 private:

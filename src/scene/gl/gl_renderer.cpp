@@ -41,32 +41,32 @@ struct GlRenderer::Impl {
         textures.destroy();
     }
 
-    void drawScene3d(const Scene& s, double pixelScale, bool cleared) {
+    void drawScene3d(const WorldScene& w, const ViewScene& v, double pixelScale, bool cleared) {
         if (!cleared) {
             glClearColor(0, 0, 0, 1);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         }
         glMatrixMode(GL_PROJECTION);
-        glLoadMatrixf(s.projectionMatrix().toFloat().data());
+        glLoadMatrixf(v.projectionMatrix().toFloat().data());
         glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixf(s.viewMatrix().toFloat().data());
+        glLoadMatrixf(v.viewMatrix().toFloat().data());
 
         glLightModelfv(GL_LIGHT_MODEL_AMBIENT, &kGlobalAmbient.r);
         // Parallel light shining from +Z, as the globe's bake assumes.
         const float lightDir[4] = {0, 0, 1, 0};
         glLightfv(GL_LIGHT0, GL_POSITION, lightDir);
-        glLightfv(GL_LIGHT0, GL_AMBIENT, &s.light.ambient.r);
-        glLightfv(GL_LIGHT0, GL_DIFFUSE, &s.light.diffuse.r);
+        glLightfv(GL_LIGHT0, GL_AMBIENT, &w.light.ambient.r);
+        glLightfv(GL_LIGHT0, GL_DIFFUSE, &w.light.diffuse.r);
         const float white[4] = {1, 1, 1, 1};
         glLightfv(GL_LIGHT0, GL_SPECULAR, white);
         glEnable(GL_LIGHT0);
 
-        const gl::SkyPlacement dome = gl::skyPlacement(s);
+        const gl::SkyPlacement dome = gl::skyPlacement(v);
         gl::beginSky(dome);
-        sky.draw(s.sky.bands);
-        stars.draw(s, dome, pixelScale);
+        sky.draw(w.sky.bands);
+        stars.draw(v, dome, pixelScale);
         gl::endSky();
-        if (s.globeVisible) globe.draw(s);
+        if (w.globeVisible) globe.draw(w);
     }
 
     void clearView(const RenderTarget& t) {
@@ -78,13 +78,13 @@ struct GlRenderer::Impl {
         glDisable(GL_SCISSOR_TEST);
     }
 
-    void render(const Scene& s, const RenderTarget& t) {
+    void render(const WorldScene& w, const ViewScene& v, const RenderTarget& t) {
         globe.build();
         // Drawing, clearing included, stays inside the target's part of the drawable.
         RenderTarget area = t;
         if (area.width <= 0 || area.height <= 0) {
-            area.width = s.viewWidth;
-            area.height = s.viewHeight;
+            area.width = v.viewWidth;
+            area.height = v.viewHeight;
         }
         glViewport(area.x, area.y, area.width, area.height);
         glScissor(area.x, area.y, area.width, area.height);
@@ -93,16 +93,16 @@ struct GlRenderer::Impl {
         glDepthMask(GL_TRUE);
         glShadeModel(GL_SMOOTH);
         glDisable(GL_FOG);
-        sky.sync(s.sky.bands);
-        stars.sync(s.sky.stars);
+        sky.sync(w.sky.bands);
+        stars.sync(w.sky.stars);
         // Drawn afresh every time: with the globe's lighting baked, the sky, stars and globe cost
         // a software rasteriser less than copying a kept picture of them in and drawing it back.
-        drawScene3d(s, t.hudScale, t.cleared);
-        if (s.siteFlareDrawn()) flares.draw(s, s.siteFlare, s.siteFlareWorldPosition(), false, t.hudScale);
-        if (s.sunFlareDrawn()) flares.draw(s, s.sunFlare, s.light.flarePosition, true, t.hudScale);
-        hud.drawTexts(s);
-        hud.drawSprites(s);
-        hud.drawOverlay(s);
+        drawScene3d(w, v, t.hudScale, t.cleared);
+        if (w.siteFlareDrawn(v)) flares.draw(v, w.siteFlare, w.siteFlareWorldPosition(), false, t.hudScale);
+        if (w.sunFlareDrawn(v)) flares.draw(v, w.sunFlare, w.light.flarePosition, true, t.hudScale);
+        hud.drawTexts(v);
+        hud.drawSprites(v);
+        hud.drawOverlay(v);
         glDepthMask(GL_TRUE);
         glDisable(GL_SCISSOR_TEST);
         if (t.countFrame) ++framesRendered;
@@ -116,9 +116,13 @@ GlRenderer::~GlRenderer() = default;
 
 const GlCaps& GlRenderer::caps() const { return impl_->driver.caps; }
 
-void GlRenderer::prepareSunFlare(const Scene& scene) { impl_->flares.prepareSunPicture(scene, impl_->framesRendered == 0); }
+void GlRenderer::prepareSunFlare(const WorldScene& world, const ViewScene& view) {
+    impl_->flares.prepareSunPicture(world, view, impl_->framesRendered == 0);
+}
 
-void GlRenderer::render(const Scene& scene, const RenderTarget& target) { impl_->render(scene, target); }
+void GlRenderer::render(const WorldScene& world, const ViewScene& view, const RenderTarget& target) {
+    impl_->render(world, view, target);
+}
 
 void GlRenderer::clearView(const RenderTarget& target) { impl_->clearView(target); }
 

@@ -22,7 +22,7 @@ struct RenderTarget {
     bool cleared = false;
 };
 
-// Draws a Scene with fixed-function OpenGL in the current context. Textures are decoded and
+// Draws views of a scene with fixed-function OpenGL in the current context. Textures are decoded and
 // uploaded the first time something draws with them. Everything it creates in the context is
 // deleted when it is destroyed, so the context must still be current then.
 class GlRenderer {
@@ -33,13 +33,15 @@ public:
     GlRenderer& operator=(const GlRenderer&) = delete;
 
     const GlCaps& caps() const;
-    // Builds the sun flare's ray picture the first time (with the process generator as it is
-    // then). Before the first frame it only takes the generator's state, unless the sun's flare
-    // is drawn in that frame; the picture is drawn at the next call, from that state.
-    void prepareSunFlare(const Scene& scene);
-    // Renders one frame of the scene as the show's step left it into the target; keeps only
+    // Builds the sun flare's ray picture the first time, from the generator state the show's
+    // step took for it (nothing until then). The first frame goes without the picture unless
+    // the sun's flare is drawn in that frame; it is drawn at the next call.
+    void prepareSunFlare(const WorldScene& world, const ViewScene& view);
+    void prepareSunFlare(const Scene& scene) { prepareSunFlare(scene, scene); }
+    // Renders one view of the world as the show's step laid it out into the target; keeps only
     // its own caches.
-    void render(const Scene& scene, const RenderTarget& target = {});
+    void render(const WorldScene& world, const ViewScene& view, const RenderTarget& target = {});
+    void render(const Scene& scene, const RenderTarget& target = {}) { render(scene, scene, target); }
     // Paints the target black (a monitor that does not show the show).
     void clearView(const RenderTarget& target);
     // Clears the whole drawable, colour and depth, in one go: for views side by side on one

@@ -59,7 +59,7 @@ void emitBand(const SkyBand& b) {
 
 }  // namespace
 
-SkyPlacement skyPlacement(const Scene& s) { return {s.camera.position(), 0.9 * s.farPlane()}; }
+SkyPlacement skyPlacement(const ViewScene& s) { return {s.camera.position(), 0.9 * s.farPlane()}; }
 
 void beginSky(const SkyPlacement& p) {
     glDisable(GL_LIGHTING);

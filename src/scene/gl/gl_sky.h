@@ -12,7 +12,7 @@ struct SkyPlacement {
     Vec3 eye;
     double radius = 1;
 };
-SkyPlacement skyPlacement(const Scene& s);
+SkyPlacement skyPlacement(const ViewScene& s);
 
 // Sets up the dome's unlit, depth-free drawing around the placement; endSky restores.
 void beginSky(const SkyPlacement& p);

@@ -72,7 +72,7 @@ const unsigned char* Stars::dimmedColors(double pixelScale) {
     return dimmed_.data();
 }
 
-void Stars::draw(const Scene& s, const SkyPlacement& sky, double pixelScale) {
+void Stars::draw(const ViewScene& s, const SkyPlacement& sky, double pixelScale) {
     if (vertices_.empty()) return;
     // Only the stars in view go down the point pipeline, in list order. GL drops a point whose
     // centre lies outside the view; the margin keeps every star whose widest point could still

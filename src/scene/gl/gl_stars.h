@@ -19,7 +19,7 @@ public:
     void sync(const std::vector<Star>& stars);
     // Inside beginSky: the dome's matrix is current. pixelScale: the view's drawable pixels per
     // HUD pixel, which the point sizes (made for a screen at scale 1) are multiplied by.
-    void draw(const Scene& s, const SkyPlacement& sky, double pixelScale);
+    void draw(const ViewScene& s, const SkyPlacement& sky, double pixelScale);
     void destroy();
 
 private:

@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include <GL/gl.h>
+
+#include "core/numerics.h"
+#include "scene/globe_bake.h"
+#include "scene/materials.h"
+#include "gl_fixture.h"
+
+namespace velmora {
+using egl::EglOffscreen;
+
+namespace {
+class GlGlobe : public GlRenderFixture {};
+}  // namespace
+
+TEST_F(GlGlobe, DaySideShowsTheMapAndNightSideTheCityLights) {
+    GlRenderer r(embeddedAsset, &EglOffscreen::glProc, "");
+    ASSERT_TRUE(r.caps().combinerUsable());
+    Scene s = baseScene();
+    // Longitude -90 (North America) faces away from the sun, towards a camera behind the globe.
+    setTurnAngle(s, -90);
+    s.camera.azimuth = 180;
+    s.camera.height = 0;
+    auto night = draw(s, r);
+    auto [nightMean, lights] = disc(night, 100, 120);
+    setTurnAngle(s, -20);  // Africa under the sun, facing the camera
+    s.camera.azimuth = 0;
+    auto day = draw(s, r);
+    auto [dayMean, dayBright] = disc(day, 100, 120);
+    EXPECT_GT(dayMean, 50);
+    EXPECT_LT(nightMean, 25);
+    EXPECT_GT(lights, 40) << "city lights must glow on the night side";
+    (void)dayBright;
+}
+
+TEST_F(GlGlobe, WithoutTheCombinerTheNightSideIsTheDimDayMap) {
+    GlRenderer r(embeddedAsset, &EglOffscreen::glProc, "GL_ARB_texture_env_combine");
+    EXPECT_FALSE(r.caps().combinerUsable());
+    Scene s = baseScene();
+    s.earthCombiner = false;
+    s.light.ambient = {1.3f, 1.3f, 1.7f, 1};
+    setTurnAngle(s, -90);
+    s.camera.azimuth = 180;
+    s.camera.height = 0;
+    auto night = draw(s, r);
+    auto [mean, lights] = disc(night, 100, 120);
+    EXPECT_GT(mean, 8) << "the day map shows, dimmed";
+    EXPECT_EQ(lights, 0) << "no city lights without the blend";
+}
+
+// The globe as the two maps drew it before the bake: lit per vertex, the day map on unit 0 and,
+// with the blend, the night map on unit 1 interpolated by the lit colour.
+std::vector<unsigned char> drawLitMaps(const Scene& s, bool blend, EglOffscreen& ctx) {
+    using ActiveTextureFn = void (*)(GLenum);
+    using MultiTexCoordFn = void (*)(GLenum, GLfloat, GLfloat);
+    auto activeTexture = reinterpret_cast<ActiveTextureFn>(EglOffscreen::glProc("glActiveTexture"));
+    auto multiTexCoord = reinterpret_cast<MultiTexCoordFn>(EglOffscreen::glProc("glMultiTexCoord2f"));
+    auto upload = [](int index) {
+        auto pixels = decodeMaterialPicture(embeddedAsset, {MaterialLibraryId::Main, index});
+        GLuint tex = 0;
+        glGenTextures(1, &tex);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        int w = pixels->width, h = pixels->height;
+        for (std::size_t level = 0; level < pixels->levels.size(); ++level) {
+            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         pixels->levels[level].data());
+            w = std::max(1, w / 2), h = std::max(1, h / 2);
+        }
+        return tex;
+    };
+    glViewport(0, 0, kW, kH);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(s.projectionMatrix().toFloat().data());
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(s.viewMatrix().toFloat().data());
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, &kGlobalAmbient.r);
+    const float sun[4] = {0, 0, 1, 0}, black[4] = {0, 0, 0, 1};
+    glLightfv(GL_LIGHT0, GL_POSITION, sun);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, &s.light.ambient.r);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, &s.light.diffuse.r);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_LIGHTING);
+    const MaterialDef& day = materialLibrary(MaterialLibraryId::Main)[0];
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &day.ambient.r);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &day.diffuse.r);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, &day.emission.r);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, black);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glDisable(GL_BLEND);
+    glMultMatrixf(s.globeMatrix().toFloat().data());
+    activeTexture(GL_TEXTURE0);
+    const GLuint dayTex = upload(0);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, blend ? GL_REPLACE : GL_MODULATE);
+    GLuint nightTex = 0;
+    if (blend) {
+        activeTexture(GL_TEXTURE1);
+        nightTex = upload(1);
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_INTERPOLATE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PREVIOUS);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_TEXTURE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB, GL_PRIMARY_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, GL_SRC_COLOR);
+    }
+    for (int i = 0; i < kGlobeStacks; ++i) {
+        glBegin(GL_TRIANGLE_STRIP);
+        for (int j = 0; j <= kGlobeSlices; ++j)
+            for (int k = 0; k < 2; ++k) {
+                const int ii = i + k;
+                const double phi = degToRad(90.0 - 180.0 * ii / kGlobeStacks), theta = degToRad(360.0 * j / kGlobeSlices);
+                const double nx = std::cos(phi) * std::sin(theta), ny = std::sin(phi), nz = std::cos(phi) * std::cos(theta);
+                const float u = static_cast<float>(j) / kGlobeSlices, v = 1.0f - static_cast<float>(ii) / kGlobeStacks;
+                glTexCoord2f(u, v);
+                multiTexCoord(GL_TEXTURE1, u, v);
+                glNormal3d(nx, ny, nz);
+                glVertex3d(0.5 * nx, 0.5 * ny, 0.5 * nz);
+            }
+        glEnd();
+    }
+    for (GLenum unit : {GL_TEXTURE1, GL_TEXTURE0}) {
+        activeTexture(unit);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glDisable(GL_TEXTURE_2D);
+    }
+    glDeleteTextures(1, &dayTex);
+    if (nightTex) glDeleteTextures(1, &nightTex);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    std::vector<unsigned char> rgb;
+    ctx.readPixels(rgb);
+    return rgb;
+}
+
+TEST_F(GlGlobe, TheBakedGlobeDrawsWhatTheLitMapsDrew) {
+    struct Case {
+        const char* view;
+        double turn, azimuth, height;
+        bool blend;
+    };
+    const Case cases[] = {
+        {"day side", -20, 0, 0, true},
+        {"terminator across the middle, limb above", -60, 30, 0.3, true},
+        {"the same between two bake steps", -59.87, 30, 0.3, true},
+        {"night side with its city lights", -90, 180, 0, true},
+        {"dusk from below", 40, -20, -0.4, true},
+        {"terminator without the blend", -60, 30, 0.3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.view);
+        GlRenderer r(embeddedAsset, &EglOffscreen::glProc, c.blend ? "" : "GL_ARB_texture_env_combine");
+        Scene s = baseScene();
+        s.sky.stars.clear();
+        s.earthCombiner = c.blend;
+        if (!c.blend) s.light.ambient = {1.3f, 1.3f, 1.7f, 1};
+        setTurnAngle(s, c.turn);
+        s.camera.azimuth = c.azimuth;
+        s.camera.height = c.height;
+        const auto baked = draw(s, r);
+        const auto lit = drawLitMaps(s, c.blend, *ctx_);
+        ASSERT_EQ(baked.size(), lit.size());
+        // The tolerance of bench/compare_frames.py: at most 0.1 % of the pixels off by more than 8.
+        int globe = 0, over = 0;
+        double sum = 0;
+        for (std::size_t i = 0; i < lit.size(); i += 3) {
+            int worst = 0;
+            for (int ch = 0; ch < 3; ++ch) worst = std::max(worst, std::abs(baked[i + ch] - lit[i + ch]));
+            over += worst > 8;
+            sum += worst;
+            globe += lit[i] + lit[i + 1] + lit[i + 2] > 0;
+        }
+        EXPECT_GT(globe, kW * kH / 10) << "the globe is in view";
+        EXPECT_LE(over, kW * kH / 1000);
+        EXPECT_LT(sum / (kW * kH), 0.5);
+    }
+}
+
+}  // namespace velmora
