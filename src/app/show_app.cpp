@@ -222,7 +222,6 @@ void ShowApp::step(double deltaTime, double newTime) {
 
 bool ShowApp::render(bool force, const std::function<void(std::size_t)>& beginView) {
     ++form_.frameStats.frames;
-    GLStageViewer1BeforeRender(form_);
     key_.clear();
     key_.add(form_.scene);
     if (drawn_ && !force && key_ == drawnKey_) return false;

@@ -62,6 +62,7 @@ void GLCadencer1Progress(MainForm& form, FrameHost& host, double deltaTime, doub
 void StepFrame(MainForm& form, FrameHost& host, double deltaTime, double newTime) {
     GLCadencer1Progress(form, host, deltaTime, newTime);
     stepFlares(form.scene, deltaTime);
+    GLStageViewer1BeforeRender(form);
     GLStageViewer1PostRender(form);
 }
 

@@ -77,8 +77,8 @@ TEST(FrameStep, PreviewChangesNothing) {
     EXPECT_EQ(form.scene.camera.azimuth, az);
 }
 
-// The sun's rays take the generator's state once, before the first frame is drawn, and the
-// generator moves on past all of them, as if the rays had been drawn from it then.
+// The sun's rays take the generator's state once, in the step of the first frame drawn, and
+// the generator moves on past all of them, as if the rays had been drawn from it then.
 TEST(FrameStep, TheSunRaysTakeTheGeneratorStateOnceAndNotInThePreview) {
     const ProcessRandom saved = processRandom();
     auto owned = test::makeShowForm();
@@ -89,14 +89,15 @@ TEST(FrameStep, TheSunRaysTakeTheGeneratorStateOnceAndNotInThePreview) {
     expected.state = 777;
     for (int i = 0; i < rays; ++i) expected.next();
 
+    FakeHost host;
     form.state.PreviewMode = true;
     processRandom().state = 777;
-    GLStageViewer1BeforeRender(form);
+    StepFrame(form, host, 0.02, 0.02);
     EXPECT_FALSE(form.scene.sunRaysSeeded);
     EXPECT_EQ(processRandom().state, 777u);
 
     form.state.PreviewMode = false;
-    GLStageViewer1BeforeRender(form);
+    StepFrame(form, host, 0.02, 0.04);
     EXPECT_TRUE(form.scene.sunRaysSeeded);
     EXPECT_EQ(form.scene.sunRayState, 777u);
     EXPECT_EQ(processRandom().state, expected.state);
