@@ -119,40 +119,50 @@ protected:
     std::unique_ptr<EglOffscreen> ctx;  // outlives the show, which deletes its GL objects
     SimulatedWallClock clock{1710936000};
     std::optional<ShowApp> app;
+
+    // Runs one visit, then checks that every second in which the show stays in one phase at one
+    // site allocates nothing; a new phase or site may (its texts are made, its pictures decoded
+    // when first drawn). Only the calls matter here, not the pixels.
+    void expectSteadySecondsAllocateNothing() {
+        long frame = 0;
+        auto step = [&] {
+            ++frame;
+            clock.setElapsed(frame / 60.0);
+            app->step(1.0 / 60, frame / 60.0);
+            app->render(false);  // as the live run does: the frame key is taken every frame
+        };
+        // Orbit, arrival and callout bring every drawing state of a visit, and the driver
+        // compiles their shaders (with C++ allocations of its own).
+        while (frame < 16 * 60) step();
+        int checked = 0;
+        for (int second = 0; second < 12; ++second) {
+            const ShowState& st = app->form().state;
+            const int phase = st.ShowPhase, site = st.CurrentWonder;
+            bool steady = true;
+            gNews = 0;
+            gCounting = true;
+            for (int k = 0; k < 60; ++k) {
+                step();
+                steady = steady && st.ShowPhase == phase && st.CurrentWonder == site;
+            }
+            gCounting = false;
+            if (!steady) continue;
+            ++checked;
+            EXPECT_EQ(gNews.load(), 0) << "second " << second << " of the checked run, phase " << phase;
+        }
+        EXPECT_GE(checked, 6) << "enough steady seconds to judge";
+    }
 };
 
-// Only the calls matter here, not the pixels.
-TEST_F(SmallShow, FramesBetweenTheShowsEventsAllocateNothing) {
-    long frame = 0;
-    auto step = [&] {
-        ++frame;
-        clock.setElapsed(frame / 60.0);
-        app->step(1.0 / 60, frame / 60.0);
-        app->render(false);  // as the live run does: the frame key is taken every frame
-    };
-    // One visit first: orbit, arrival and callout bring every drawing state of a visit, and
-    // the driver compiles their shaders (with C++ allocations of its own).
-    while (frame < 16 * 60) step();
-    // Then every second in which the show stays in one phase at one site must allocate nothing;
-    // a new phase or site may (its texts are made, its pictures decoded when first drawn).
-    int checked = 0;
-    for (int second = 0; second < 12; ++second) {
-        const ShowState& st = app->form().state;
-        const int phase = st.ShowPhase, site = st.CurrentWonder;
-        bool steady = true;
-        gNews = 0;
-        gCounting = true;
-        for (int k = 0; k < 60; ++k) {
-            step();
-            steady = steady && st.ShowPhase == phase && st.CurrentWonder == site;
-        }
-        gCounting = false;
-        if (!steady) continue;
-        ++checked;
-        EXPECT_EQ(gNews.load(), 0) << "second " << second << " of the checked run, phase " << phase;
-    }
-    EXPECT_GE(checked, 6) << "enough steady seconds to judge";
+TEST_F(SmallShow, FramesBetweenTheShowsEventsAllocateNothing) { expectSteadySecondsAllocateNothing(); }
+
+// A second monitor of another size has a layout of its own, made every step into kept storage.
+TEST_F(SmallShow, ASecondViewOfItsOwnSizeAllocatesNothingEither) {
+    app->setViews({{{0, 0, 100, 90, 1.0, true}, true}, {{100, 0, 60, 45, 1.0, false}, true}}, false, kWidth, kHeight);
+    ASSERT_TRUE(app->views()[1].ownLayout);
+    expectSteadySecondsAllocateNothing();
 }
+
 
 TEST_F(SmallShow, AFrameLeftUndrawnWouldHaveDrawnThePictureOnScreen) {
     // Orbit, arrival, callout and rest at the first site, with the flare's pulse and the clock.
