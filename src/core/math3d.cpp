@@ -52,9 +52,12 @@ Mat4 Mat4::lookAt(const Vec3& eye, const Vec3& target, const Vec3& up) {
     Vec3 s = f.cross(up).normalized();
     Vec3 u = s.cross(f);
     Mat4 r;
-    r.at(0, 0) = s.x, r.at(0, 1) = s.y, r.at(0, 2) = s.z;
-    r.at(1, 0) = u.x, r.at(1, 1) = u.y, r.at(1, 2) = u.z;
-    r.at(2, 0) = -f.x, r.at(2, 1) = -f.y, r.at(2, 2) = -f.z;
+    const Vec3 rows[3] = {s, u, f * -1.0};
+    for (int i = 0; i < 3; ++i) {
+        r.at(i, 0) = rows[i].x;
+        r.at(i, 1) = rows[i].y;
+        r.at(i, 2) = rows[i].z;
+    }
     r.at(0, 3) = -s.dot(eye);
     r.at(1, 3) = -u.dot(eye);
     r.at(2, 3) = f.dot(eye);

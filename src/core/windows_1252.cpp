@@ -47,13 +47,26 @@ std::optional<std::string> utf8ToWindows1252(std::string_view s) {
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
         const auto lead = static_cast<unsigned char>(s[i]);
-        std::size_t length;
-        std::uint32_t cp, least;
-        if (lead < 0x80) length = 1, cp = lead, least = 0;
-        else if ((lead & 0xE0) == 0xC0) length = 2, cp = lead & 0x1F, least = 0x80;
-        else if ((lead & 0xF0) == 0xE0) length = 3, cp = lead & 0x0F, least = 0x800;
-        else if ((lead & 0xF8) == 0xF0) length = 4, cp = lead & 0x07, least = 0x10000;
-        else return std::nullopt;
+        // Length of the sequence, the lead byte's payload mask, and the least code point that
+        // needs that length (anything below is an overlong form).
+        struct Lead {
+            unsigned char mask, value;
+            std::size_t length;
+            std::uint32_t payload, least;
+        };
+        static constexpr Lead kLeads[] = {
+            {0x80, 0x00, 1, 0x7F, 0}, {0xE0, 0xC0, 2, 0x1F, 0x80}, {0xF0, 0xE0, 3, 0x0F, 0x800},
+            {0xF8, 0xF0, 4, 0x07, 0x10000}};
+        const Lead* kind = nullptr;
+        for (const Lead& l : kLeads)
+            if ((lead & l.mask) == l.value) {
+                kind = &l;
+                break;
+            }
+        if (!kind) return std::nullopt;
+        const std::size_t length = kind->length;
+        std::uint32_t cp = lead & kind->payload;
+        const std::uint32_t least = kind->least;
         if (s.size() - i < length) return std::nullopt;
         for (std::size_t k = 1; k < length; ++k) {
             const auto c = static_cast<unsigned char>(s[i + k]);

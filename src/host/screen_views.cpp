@@ -125,8 +125,9 @@ std::optional<std::vector<MonitorRect>> parseMonitorsLayout(const std::string& t
         return true;
     };
     auto expect = [&](char c) {
-        if (pos < text.size() && text[pos] == c) return ++pos, true;
-        return false;
+        if (pos >= text.size() || text[pos] != c) return false;
+        ++pos;
+        return true;
     };
     while (true) {
         long w = 0, h = 0, x = 0, y = 0;

@@ -9,6 +9,18 @@
 
 namespace velmora::gl {
 
+namespace {
+
+// The corners of a canvas rectangle in drawing order, inside a glBegin.
+void rectCorners(const CanvasCommand& c) {
+    glVertex2f(c.x0, c.y0);
+    glVertex2f(c.x1, c.y0);
+    glVertex2f(c.x1, c.y1);
+    glVertex2f(c.x0, c.y1);
+}
+
+}  // namespace
+
 unsigned Hud::fontTexture(const BitmapFont& font, float& uScale, float& vScale) {
     FontTexture& ft = fontTextures_[&font];
     if (ft.id && ft.generation == font.generation) {
@@ -61,10 +73,12 @@ const Hud::TextBatch& Hud::textBatch(TextBatch& b, const HudText& t, const Bitma
     for (const GlyphQuad& q : quads_) {
         float ul = q.uv.left * uScale, ur = q.uv.right * uScale;
         float vt = 1 - (1 - q.uv.top) * vScale, vb = 1 - (1 - q.uv.bottom) * vScale;
-        glTexCoord2f(ul, vt), glVertex2f(q.x0, q.y0);
-        glTexCoord2f(ul, vb), glVertex2f(q.x0, q.y1);
-        glTexCoord2f(ur, vb), glVertex2f(q.x1, q.y1);
-        glTexCoord2f(ur, vt), glVertex2f(q.x1, q.y0);
+        const float corners[4][4] = {
+            {ul, vt, q.x0, q.y0}, {ul, vb, q.x0, q.y1}, {ur, vb, q.x1, q.y1}, {ur, vt, q.x1, q.y0}};
+        for (const auto& c : corners) {
+            glTexCoord2f(c[0], c[1]);
+            glVertex2f(c[2], c[3]);
+        }
     }
     glEnd();
     glEndList();
@@ -125,10 +139,11 @@ void Hud::drawSprites(const ViewScene& s) {
         double x0 = sp.position.x - sp.width / 2, x1 = sp.position.x + sp.width / 2;
         double y0 = sp.position.y - sp.height / 2, y1 = sp.position.y + sp.height / 2;
         glBegin(GL_QUADS);
-        glTexCoord2f(0, 1), glVertex2d(x0, y0);
-        glTexCoord2f(0, 0), glVertex2d(x0, y1);
-        glTexCoord2f(1, 0), glVertex2d(x1, y1);
-        glTexCoord2f(1, 1), glVertex2d(x1, y0);
+        const double corners[4][4] = {{0, 1, x0, y0}, {0, 0, x0, y1}, {1, 0, x1, y1}, {1, 1, x1, y0}};
+        for (const auto& c : corners) {
+            glTexCoord2d(c[0], c[1]);
+            glVertex2d(c[2], c[3]);
+        }
         glEnd();
         if (tex) {
             glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
@@ -163,12 +178,12 @@ void Hud::drawOverlay(const ViewScene& s) {
                 break;
             case CanvasCommand::Kind::Rect:
                 glBegin(GL_LINE_LOOP);
-                glVertex2f(c.x0, c.y0), glVertex2f(c.x1, c.y0), glVertex2f(c.x1, c.y1), glVertex2f(c.x0, c.y1);
+                rectCorners(c);
                 glEnd();
                 break;
             case CanvasCommand::Kind::FillRect:
                 glBegin(GL_QUADS);
-                glVertex2f(c.x0, c.y0), glVertex2f(c.x1, c.y0), glVertex2f(c.x1, c.y1), glVertex2f(c.x0, c.y1);
+                rectCorners(c);
                 glEnd();
                 break;
             case CanvasCommand::Kind::Ellipse: {
