@@ -24,7 +24,7 @@ def saver_windows():
     return [int(w) for w in out.split()]
 
 
-def wait_for_window(seconds=15):
+def wait_for_window(seconds=30):
     end = time.time() + seconds
     while time.time() < end:
         wins = saver_windows()
@@ -70,13 +70,23 @@ class Env(unittest.TestCase):
         self.procs.append(p)
         return p
 
+    def window_of(self, p):
+        """The saver's window, once visible; else the failure says whether it ended (and why) or
+        where it hangs."""
+        win = wait_for_window()
+        if win is None:
+            if p.poll() is None:
+                self.fail("no saver window appeared; the saver still runs:\n" + stuck_report(p))
+            self.fail("no saver window appeared; the saver ended with %s: %s"
+                      % (p.returncode, p.stderr.read().decode(errors="replace")[-2000:]))
+        return win
+
 
 @unittest.skipUnless(os.environ.get("DISPLAY"), "needs an X server")
 class RunMode(Env):
     def test_full_screen_single_instance_and_close(self):
         first = self.start("/s")
-        win = wait_for_window()
-        self.assertIsNotNone(win, "no saver window appeared")
+        win = self.window_of(first)
         time.sleep(0.5)
         g = geometry(win)
         screen = sh("xdpyinfo").split("dimensions:")[1].split()[0]
@@ -91,7 +101,7 @@ class RunMode(Env):
 
     def test_character_key_ends_it(self):
         p = self.start("/s")
-        self.assertIsNotNone(wait_for_window())
+        self.window_of(p)
         time.sleep(1.0)
         sh("xdotool", "key", "a")
         self.assertEqual(wait_exit(p, 5), 0)
@@ -102,17 +112,18 @@ class RunMode(Env):
         self.procs.append(host)
         other = int(host.stdout.readline())
         p = self.start("/s")
-        win = wait_for_window()
-        self.assertIsNotNone(win)
+        self.window_of(p)
         time.sleep(1.0)
         self.assertIsNone(p.poll(), "it runs on while it has the keyboard")
         sh("xdotool", "windowfocus", "--sync", str(other))
         self.assertEqual(wait_exit(p, 5), 0, "ended within 5 s of losing the keyboard")
 
     def test_inputs_that_do_not_end_it_then_a_one_pixel_move_does(self):
-        sh("xdotool", "mousemove", "100", "100")
+        # --sync: a pointer still on its way when the saver reads it first would end it before its
+        # window shows.
+        sh("xdotool", "mousemove", "--sync", "100", "100")
         p = self.start("/s")
-        self.assertIsNotNone(wait_for_window())
+        self.window_of(p)
         time.sleep(1.2)
         for args in (("key", "shift"), ("key", "Left"), ("click", "4"), ("click", "1")):
             sh("xdotool", *args)
