@@ -112,8 +112,15 @@ TEST(OptionTable, FlagAndFileShareEachSettingsRange) {
             }
 
             MemoryProfileStore store;
-            store.setFile(path, "[" + std::string(c.key.section) + "]\n" + std::string(c.key.key) + "=" +
-                                    std::to_string(v) + "\n");
+            // Appended piece by piece: GCC 12 at -O2 misjudges the chain of + (-Wrestrict).
+            std::string text = "[";
+            text += c.key.section;
+            text += "]\n";
+            text += c.key.key;
+            text += "=";
+            text += std::to_string(v);
+            text += "\n";
+            store.setFile(path, text);
             const Settings fromFile = readSettings(store, path, true);
             EXPECT_EQ(fromFile.*c.field, inRange ? v : c.key.def) << c.key.key << "=" << v;
             if (o) {
