@@ -46,7 +46,7 @@ struct Dialog {
     int endedBySignal = 0;
 };
 
-std::string iniPathOf(const SettingsDialogEnv& env) { return env.iniPath ? env.iniPath() : std::string(); }
+IniLocation locationOf(const SettingsDialogEnv& env) { return env.place.find ? env.place.find() : IniLocation{}; }
 
 void finish(Dialog& d) {
     if (g_main_loop_is_running(d.loop)) g_main_loop_quit(d.loop);
@@ -112,11 +112,11 @@ gboolean onLinkReleased(GtkWidget* w, GdkEventButton* e, gpointer p) {
     return TRUE;
 }
 
-void showError(Dialog& d, const std::string& text) {
+void showMessage(Dialog& d, GtkMessageType type, const std::string& text) {
     // The text goes in as an argument, never as the format: a path may contain '%'.
     const auto flags = static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT);
-    GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(d.window), flags, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s",
-                                            text.c_str());
+    GtkWidget* box =
+        gtk_message_dialog_new(GTK_WINDOW(d.window), flags, type, GTK_BUTTONS_OK, "%s", text.c_str());
     gtk_window_set_title(GTK_WINDOW(box), kCaption);
     g_object_ref(box);  // it may be destroyed with the dialog while it runs
     gtk_dialog_run(GTK_DIALOG(box));
@@ -134,8 +134,9 @@ void onSave(GtkButton*, gpointer p) {
     };
     std::string error;
     try {
-        const SaveResult r = saveDialogModel(*d.env->store, iniPathOf(*d.env), m);
+        const DialogSave r = saveDialogAt(*d.env->store, d.env->place, m);
         if (r.ok) {
+            if (!r.notice.empty()) showMessage(d, GTK_MESSAGE_INFO, r.notice);
             finish(d);
             return;
         }
@@ -147,7 +148,7 @@ void onSave(GtkButton*, gpointer p) {
         error = "Unable to save the settings";
     }
     // The dialog stays open with the user's choices, so nothing they picked is lost.
-    showError(d, error);
+    showMessage(d, GTK_MESSAGE_ERROR, error);
 }
 
 void onCancel(GtkButton*, gpointer p) { finish(*static_cast<Dialog*>(p)); }
@@ -399,7 +400,7 @@ bool runSettingsDialog(const SettingsDialogEnv& env, std::string& error) {
     // The same window class as the saver's own window; set after initialisation, which resets it.
     gdk_set_program_class("Velmora3D");
 
-    const std::string path = iniPathOf(env);
+    const std::string path = locationOf(env).path;
     const bool exists = env.fileExists && !path.empty() && env.fileExists(path);
     const SettingsDialogModel model = loadDialogModel(*env.store, path, exists);
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "settings/profile_store.h"
+#include "settings/settings_place.h"
 
 namespace velmora::gtk {
 
@@ -14,7 +15,7 @@ struct SettingsDialogEnv {
     std::string campaignUrl;
     std::span<const std::byte> picture;             // the 120 x 184 JPEG
     std::span<const std::byte> densePicture;        // the same at 240 x 368, for GDK scale 2
-    std::function<std::string()> iniPath;           // get_ini
+    SettingsPlace place;                            // where the file is, and keeping its path
     std::function<bool(const std::string&)> fileExists;
     ProfileStore* store = nullptr;
     int* endedBySignal = nullptr;                   // set to SIGTERM or SIGINT when one ended it, else 0

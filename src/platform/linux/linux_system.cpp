@@ -58,6 +58,19 @@ std::string iniPath() {
     return get_ini(registry, posix::iniDefaults());
 }
 
+SettingsPlace settingsPlace() {
+    SettingsPlace place;
+    place.find = [] {
+        posix::FileRegistry registry;
+        return findIni(registry, posix::iniDefaults());
+    };
+    place.remember = [](const IniLocation& loc) {
+        posix::FileRegistry registry;
+        rememberIni(registry, loc);
+    };
+    return place;
+}
+
 }  // namespace
 
 struct LinuxSystem::Impl {
@@ -139,7 +152,7 @@ bool LinuxSystem::runSettingsDialog(std::int64_t, std::string& error) {
     env.campaignUrl = VELMORA_CAMPAIGN_URL;
     env.picture = embeddedAsset("dialog");
     env.densePicture = embeddedAsset("dialog_2x");
-    env.iniPath = iniPath;
+    env.place = settingsPlace();
     env.fileExists = [](const std::string& path) { return posix::fileExists(path); };
     env.store = &store;
     int endedBy = 0;

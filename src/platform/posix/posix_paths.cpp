@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "platform/posix/posix_paths.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,7 +53,33 @@ std::string userConfigFolder() {
 }
 
 bool isFolderWritable(const std::string& folder) {
-    return !folder.empty() && ::access(folder.c_str(), W_OK) == 0;
+    if (folder.empty()) return false;
+    // A nameless file that vanishes on close: what a Save will do, tried for real, where
+    // access() only reads the mode bits and is fooled by read-only mounts and ACLs.
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    // File systems without nameless files say so; then a named one, removed at once.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+    std::string name = folder;
+    if (name.back() != '/') name += '/';
+    name += ".velmora-probe-XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    ::unlink(name.c_str());
+    ::close(fd);
+    return true;
+}
+
+bool folderExists(const std::string& folder) {
+    struct stat st {};
+    return !folder.empty() && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> systemFolders() {
+    return {"/usr/", "/opt/", "/bin/", "/sbin/", "/etc/", "/lib/", "/lib32/", "/lib64/", "/libx32/"};
 }
 
 bool fileExists(const std::string& path) {
@@ -64,6 +92,9 @@ IniDefaults iniDefaults() {
     d.programFolder = programFolder();
     d.userConfigFolder = userConfigFolder();
     d.programFolderWritable = isFolderWritable(d.programFolder);
+    d.style = PathStyle::Posix;
+    d.systemFolders = systemFolders();
+    d.folderExists = folderExists;
     return d;
 }
 

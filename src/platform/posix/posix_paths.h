@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 #include <string>
+#include <vector>
 
 #include "settings/get_ini.h"
 
@@ -14,8 +15,14 @@ std::string programFolder();
 // values of the variables are ignored, as the XDG rules ask.
 std::string userConfigFolder();
 
-// Whether this user may create files in the folder.
+// Whether this user may create files in the folder, found by creating one.
 bool isFolderWritable(const std::string& folder);
+
+// Whether a folder (following links) is at the path.
+bool folderExists(const std::string& folder);
+
+// The folders of the system and of packages: /usr, /opt, /bin, /sbin, /etc and /lib*.
+std::vector<std::string> systemFolders();
 
 // Whether a regular file (following links) is at the path; folders do not count.
 bool fileExists(const std::string& path);

@@ -293,8 +293,8 @@ void initDialog(HWND dlg, DialogState& st) {
     fillCombo(GetDlgItem(dlg, IDC_MONITORS), kMonitorsItems);
     fillCombo(GetDlgItem(dlg, IDC_MAXFPS), kMaxFpsItems);
     fillCombo(GetDlgItem(dlg, IDC_CLOCKFORMAT), kClockFormatItems);
-    const std::string path = env.iniPath();
-    const SettingsDialogModel m = loadDialogModel(*env.store, path, env.fileExists(path));
+    const std::string path = env.place.find().path;
+    const SettingsDialogModel m = loadDialogModel(*env.store, path, !path.empty() && env.fileExists(path));
     CheckDlgButton(dlg, IDC_SHOWFPS, m.showFPS ? BST_CHECKED : BST_UNCHECKED);
     SendDlgItemMessageW(dlg, IDC_SHOWSECONDS, CB_SETCURSEL, static_cast<WPARAM>(m.showSecondsIndex), 0);
     SendDlgItemMessageW(dlg, IDC_CAMERASPEED, CB_SETCURSEL, static_cast<WPARAM>(m.cameraSpeedIndex), 0);
@@ -316,8 +316,10 @@ void save(HWND dlg, const DialogState& st) {
     m.clockFormatIndex = selection(dlg, IDC_CLOCKFORMAT);
     m.noFlash = IsDlgButtonChecked(dlg, IDC_NOFLASH) == BST_CHECKED;
     m.burnInCare = IsDlgButtonChecked(dlg, IDC_BURNINCARE) == BST_CHECKED;
-    const SaveResult r = saveDialogModel(*st.env->store, st.env->iniPath(), m);
+    const DialogSave r = saveDialogAt(*st.env->store, st.env->place, m);
     if (r.ok) {
+        if (!r.notice.empty())
+            MessageBoxW(dlg, toWide(r.notice).c_str(), toWide(st.env->title).c_str(), MB_OK | MB_ICONINFORMATION);
         EndDialog(dlg, IDOK);
         return;
     }
@@ -424,7 +426,7 @@ INT_PTR CALLBACK dialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 INT_PTR runSettingsDialog(HINSTANCE instance, const SettingsDialogEnv& env) {
-    if (!env.store || !env.iniPath || !env.fileExists) return -1;
+    if (!env.store || !env.place.find || !env.fileExists) return -1;
     DialogState st;
     st.env = &env;
     st.owner = env.owner && IsWindow(env.owner) ? env.owner : nullptr;

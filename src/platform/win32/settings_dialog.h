@@ -8,6 +8,7 @@
 #include <string>
 
 #include "settings/profile_store.h"
+#include "settings/settings_place.h"
 
 namespace velmora::win32 {
 
@@ -17,7 +18,7 @@ struct SettingsDialogEnv {
     std::string campaignUrl;
     std::span<const std::byte> picture;    // the 120 x 184 JPEG; empty leaves the panel blank
     std::span<const std::byte> densePicture;  // the same at 240 x 368, shown from 144 DPI on
-    std::function<std::string()> iniPath;  // get_ini
+    SettingsPlace place;  // where the file is, and keeping its path
     std::function<bool(const std::string&)> fileExists;
     ProfileStore* store = nullptr;
     // The window that asked for the dialog (the display settings' "/c:HWND"): the dialog is

@@ -23,7 +23,7 @@ std::string Win32ProfileStore::readString(const std::string& path, std::string_v
                                           std::string_view def) {
     wchar_t buf[kReadBufferSize] = {};
     const DWORD n = GetPrivateProfileStringW(toWide(section).c_str(), toWide(key).c_str(), toWide(def).c_str(), buf,
-                                             kReadBufferSize, toWide(path).c_str());
+                                             kReadBufferSize, fileApiPath(path).c_str());
     return toUtf8(std::wstring_view(buf, n));
 }
 
@@ -34,9 +34,12 @@ bool Win32ProfileStore::writeStrings(const std::string& path, std::span<const Pr
     // The default settings folder is a per-user folder that may not exist yet.
     if (!makeFolders(folder)) return false;
 
-    const std::wstring target = toWide(path);
-    wchar_t temp[MAX_PATH] = {};
-    if (!GetTempFileNameW(toWide(folder).c_str(), L"vmz", 0, temp)) return false;
+    const std::wstring target = fileApiPath(path);
+    // Named by us and sized by the path, however long the folder is.
+    const std::optional<std::string> tempName = createUniqueFile(folder, "vmz");
+    if (!tempName) return false;
+    const std::wstring tempPath = fileApiPath(*tempName);
+    const wchar_t* temp = tempPath.c_str();
     auto fail = [&] {
         DeleteFileW(temp);
         return false;

@@ -51,6 +51,19 @@ std::string iniPath() {
     return get_ini(registry, iniDefaults());
 }
 
+SettingsPlace settingsPlace() {
+    SettingsPlace place;
+    place.find = [] {
+        Win32Registry registry;
+        return findIni(registry, iniDefaults());
+    };
+    place.remember = [](const IniLocation& loc) {
+        Win32Registry registry;
+        rememberIni(registry, loc);
+    };
+    return place;
+}
+
 }  // namespace
 
 struct Win32System::Impl {
@@ -127,7 +140,7 @@ bool Win32System::runSettingsDialog(std::int64_t ownerWindow, std::string& error
     env.campaignUrl = VELMORA_CAMPAIGN_URL;
     env.picture = embeddedAsset("dialog");
     env.densePicture = embeddedAsset("dialog_2x");
-    env.iniPath = iniPath;
+    env.place = settingsPlace();
     env.fileExists = fileExists;
     env.store = &store;
     HWND owner = windowFromHandle(ownerWindow);

@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     env.picture = pictureFile.empty() ? velmora::embeddedAsset("dialog") : std::span<const std::byte>(pictureBytes);
     // A given picture stands alone: a dense screen then shows it too, not the built-in 2x one.
     if (pictureFile.empty()) env.densePicture = velmora::embeddedAsset("dialog_2x");
-    env.iniPath = [&] { return iniPath; };
+    env.place = velmora::fixedSettingsPlace(iniPath);
     env.fileExists = [](const std::string& p) { return velmora::posix::fileExists(p); };
     env.store = &store;
 

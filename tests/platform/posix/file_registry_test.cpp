@@ -196,11 +196,15 @@ TEST(FileRegistry, GetIniStoresForTheUserWhenTheMachineFileCannotBeWritten) {
     ScopedEnv lm("VELMORA_REGISTRY_HKLM", (tmp / "plain-file/registry").c_str());
     ScopedEnv cu("VELMORA_REGISTRY_HKCU", (tmp / "config/velmora/registry").c_str());
     FileRegistry reg;
-    const IniDefaults defaults{"/opt/velmora/", tmp / "config/velmora/", true};
-    EXPECT_EQ(get_ini(reg, defaults), "/opt/velmora/Zuruzod.ini");
-    EXPECT_EQ(reg.readString(kCu, kKey, "INIFile"), "/opt/velmora/Zuruzod.ini");
+    IniDefaults defaults;
+    defaults.programFolder = "/srv/velmora/";
+    defaults.userConfigFolder = tmp / "config/velmora/";
+    defaults.programFolderWritable = true;
+    EXPECT_EQ(get_ini(reg, defaults), "/srv/velmora/Zuruzod.ini");
+    EXPECT_EQ(reg.readString(kCu, kKey, "INIFile"), "/srv/velmora/Zuruzod.ini");
     FileRegistry later;
-    EXPECT_EQ(get_ini(later, IniDefaults{"/elsewhere/", "/nowhere/", true}), "/opt/velmora/Zuruzod.ini");
+    defaults.programFolder = "/elsewhere/";
+    EXPECT_EQ(get_ini(later, defaults), "/srv/velmora/Zuruzod.ini");
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "temp_folder.h"
 
@@ -74,12 +78,56 @@ TEST(PosixPaths, FileAndFolderTests) {
     EXPECT_FALSE(isFolderWritable(""));
 }
 
+// The probe creates a file for real, so it sees what a Save would meet, and leaves nothing.
+TEST(PosixPaths, WritableProbeTriesForRealAndLeavesNothing) {
+    TempFolder tmp;
+    ::chmod(tmp.path().c_str(), 0755);  // the child may be another user
+    ::mkdir((tmp / "open").c_str(), 0777);
+    ::chmod((tmp / "open").c_str(), 0777);
+    ::mkdir((tmp / "closed").c_str(), 0555);
+    EXPECT_TRUE(isFolderWritable(tmp / "open"));
+    EXPECT_EQ(::rmdir((tmp / "open").c_str()), 0) << "the probe left a file behind";
+    ::mkdir((tmp / "open").c_str(), 0777);
+    ::chmod((tmp / "open").c_str(), 0777);
+    // The superuser passes mode bits; an unprivileged child meets them as a user does.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        const bool closed = isFolderWritable(tmp / "closed");
+        const bool open = isFolderWritable(tmp / "open");
+        ::_exit(!closed && open ? 0 : closed ? 1 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a read-only folder probed writable; 2: an open one not; 3: no setuid";
+    EXPECT_EQ(::rmdir((tmp / "open").c_str()), 0) << "the probe left a file behind";
+}
+
+TEST(PosixPaths, FolderExistsAndSystemFolders) {
+    TempFolder tmp;
+    writeFile(tmp / "file", "x");
+    EXPECT_TRUE(folderExists(tmp.path()));
+    EXPECT_TRUE(folderExists(tmp.path() + "/"));
+    EXPECT_FALSE(folderExists(tmp / "file"));
+    EXPECT_FALSE(folderExists(tmp / "missing/"));
+    EXPECT_FALSE(folderExists(""));
+    const std::vector<std::string> sys = systemFolders();
+    for (const char* f : {"/usr/", "/opt/", "/bin/", "/sbin/", "/etc/", "/lib/", "/lib64/"})
+        EXPECT_NE(std::find(sys.begin(), sys.end(), f), sys.end()) << f;
+}
+
 TEST(PosixPaths, IniDefaultsComeFromTheSameHelpers) {
     ScopedEnv xdg("XDG_CONFIG_HOME", "/x/cfg");
     const IniDefaults d = iniDefaults();
     EXPECT_EQ(d.programFolder, programFolder());
     EXPECT_EQ(d.userConfigFolder, "/x/cfg/velmora/");
     EXPECT_EQ(d.programFolderWritable, isFolderWritable(programFolder()));
+    EXPECT_EQ(d.systemFolders, systemFolders());
+    EXPECT_EQ(d.style, PathStyle::Posix);
+    ASSERT_TRUE(d.folderExists);
+    EXPECT_TRUE(d.folderExists(programFolder()));
 }
 
 }  // namespace
