@@ -70,6 +70,59 @@ int leftoverTemps(const std::string& folder) {
     return n;
 }
 
+// The names in a folder, however long its path.
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW(fileApiPath(folder + "*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return {"(folder cannot be listed)"};
+    do {
+        const std::string name = toUtf8(fd.cFileName);
+        if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    return names;
+}
+
+bool holds(const std::vector<std::string>& folders, const std::string& folder) {
+    for (const std::string& f : folders)
+        if (CompareStringOrdinal(toWide(f).c_str(), -1, toWide(folder).c_str(), -1, TRUE) == CSTR_EQUAL) return true;
+    return false;
+}
+
+// Folders far beyond the classic 260 characters: made, probed, written and read whole, with no
+// buffer cut short and nothing left behind.
+void longPathChecks(const std::string& work) {
+    gCase = "long paths";
+    std::string folder = work + "long\\";
+    while (folder.size() < 300) folder += "a folder with a long name 0123456789\\";
+    check(fileApiPath(folder + "Zuruzod.ini").rfind(L"\\\\?\\", 0) == 0, "a long path takes the \\\\?\\ form");
+    check(fileApiPath("C:\\short\\Zuruzod.ini") == L"C:\\short\\Zuruzod.ini", "a short path stays as it is");
+    check(makeFolders(folder) && folderExists(folder), "a 300-character folder is made");
+    check(isFolderWritable(folder), "a 300-character folder is writable");
+    check(!isFolderWritable(folder + "missing\\"), "a missing long folder is not writable");
+    check(namesIn(folder).empty(), "the probe leaves nothing behind");
+    Win32ProfileStore store;
+    const std::vector<ProfileWrite> two{{"Misc", "ShowFPS", "1"}, {"Main", "ShowSeconds", "30"}};
+    const std::string ini = folder + "Zuruzod.ini";
+    check(store.writeStrings(ini, two) && fileExists(ini), "settings written in a 300-character folder");
+    check(store.readString(ini, "Main", "ShowSeconds", "") == "30", "and read back");
+    check(namesIn(folder) == std::vector<std::string>{"Zuruzod.ini"}, "only the settings file is there");
+    // Deeper than the long-path form allows: refused, never cut short.
+    std::string endless = folder;
+    while (endless.size() < 33000) endless += "0123456789abcdef\\";
+    check(!isFolderWritable(endless) && !store.writeStrings(endless + "Zuruzod.ini", two),
+          "a path beyond every limit is refused");
+
+    const std::vector<std::string> sys = systemFolders();
+    const auto system = systemFolder();
+    check(system && holds(sys, *system), "the system folder is a system folder");
+    check(holds(sys, "C:\\windows\\") && holds(sys, "C:\\Program Files\\"), "Windows and Program Files too");
+    const IniDefaults d = iniDefaults();
+    check(d.style == PathStyle::Windows && d.folderExists && d.folderExists(work) && !d.folderExists(work + "nope\\"),
+          "defaults look at folders the Windows way");
+}
+
 void registryChecks() {
     gCase = "registry";
     const char* key = "Software\\velmora-checks";
@@ -478,6 +531,7 @@ int main(int argc, char** argv) {
     pathChecks(work);
     profileChecks(work);
     unicodeFolderChecks(work);
+    longPathChecks(work);
     passwordChecks();
     activationChecks();
     noticesChecks();

@@ -637,8 +637,8 @@ class ConfigureMode(Saver):
                 key("Escape")
                 self.assertEqual(exit_code(p, 10), 0, "Esc cancels and ends the program")
                 self.assertFalse(os.path.exists(unix("Zuruzod.ini")), "Cancel writes nothing")
-        out = reg("query", r"HKLM\SOFTWARE\velmora\Zuruzod", "/v", "INIFile").stdout
-        self.assertRegex(out, r"INIFile\s+REG_SZ\s+C:\\velmora\\Zuruzod\.ini")
+        for root in ("HKLM", "HKCU"):
+            self.assertNotEqual(reg("query", root + r"\SOFTWARE\velmora").returncode, 0, "Cancel stores no path")
 
     def test_credits_button_shows_the_notices(self):
         host = HostWindow()
@@ -710,6 +710,8 @@ class ConfigureMode(Saver):
                 if stored:
                     reg("add", r"HKCU\SOFTWARE\velmora\Zuruzod", "/v", "INIFile", "/d", stored, "/f")
                 ini = os.path.join(drive_c, *(stored or folder + "Zuruzod.ini")[3:].split("\\"))
+                # The user's folder exists, as a stored path's folder does; a vanished one gives way.
+                os.makedirs(os.path.dirname(ini), exist_ok=True)
 
                 def configure(*keys):
                     p = subprocess.Popen(["wine", folder + "Velmora3D.scr", "/c"], env=World.env,
@@ -843,6 +845,90 @@ class ConfigureMode(Saver):
         self.assertEqual(exit_code(p, 10), 0)
 
 
+    def configure_at(self, program, *keys, notice=False):
+        """Runs program /c, presses the keys, answers the notice box when one is expected."""
+        p = subprocess.Popen(["wine", program, "/c"], env=World.env, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        World.procs.append(p)
+        wins = wait_until(visible_windows, 30)
+        self.assertEqual(len(wins or []), 1, "the settings dialog of %s" % program)
+        wait_until(lambda: run(["xdotool", "getwindowfocus"], check=False).stdout.strip() == str(wins[0]), 5)
+        key(*keys)
+        if notice:
+            boxes = wait_until(lambda: [w for w in visible_windows() if w != wins[0]], 10)
+            self.assertEqual(len(boxes or []), 1, "Save says where it saved")
+            screenshot("dialog-saved-elsewhere")
+            key("Return")
+        self.assertEqual(exit_code(p, 10), 0)
+
+    def stored(self, root):
+        m = re.search(r"INIFile\s+REG_SZ\s+(.*)", reg("query", root + r"\SOFTWARE\velmora\Zuruzod", "/v", "INIFile").stdout)
+        return m.group(1).strip() if m else None
+
+    def test_system_folder_saver_stores_nothing_machine_wide(self):
+        # Wine, like an elevated run, may write the system folder; it is still no user's to save in.
+        drive_c = os.path.join(World.env["WINEPREFIX"], "drive_c")
+        system32 = os.path.join(drive_c, "windows", "system32")
+        shutil.copy(SCR, system32)
+        self.addCleanup(os.remove, os.path.join(system32, "Velmora3D.scr"))
+        program = r"C:\windows\system32\Velmora3D.scr"
+        self.configure_at(program, "Escape")
+        for root in ("HKLM", "HKCU"):
+            self.assertNotEqual(reg("query", root + r"\SOFTWARE\velmora").returncode, 0, "Cancel stores nothing")
+        self.configure_at(program, "space")
+        self.assertIsNone(self.stored("HKLM"), "no system32 path machine-wide")
+        own = self.stored("HKCU")
+        self.assertRegex(own or "", r"(?i)^C:\\users\\[^\\]+\\AppData\\Roaming\\velmora\\Zuruzod\.ini$")
+        own_file = os.path.join(drive_c, *own[3:].split("\\"))
+        self.addCleanup(shutil.rmtree, os.path.dirname(own_file), ignore_errors=True)
+        self.assertTrue(os.path.exists(own_file))
+        self.assertFalse(os.path.exists(os.path.join(system32, "Zuruzod.ini")))
+
+        # What an older version stored machine-wide is passed over, kept, and the user is told.
+        os.remove(own_file)
+        reg("delete", r"HKCU\SOFTWARE\velmora", "/f")
+        pinned = r"C:\windows\system32\Zuruzod.ini"
+        reg("add", r"HKLM\SOFTWARE\velmora\Zuruzod", "/v", "INIFile", "/d", pinned, "/f")
+        self.configure_at(program, "space", notice=True)
+        self.assertEqual(self.stored("HKLM"), pinned, "the machine-wide value is not rewritten")
+        self.assertEqual(self.stored("HKCU"), own)
+        self.assertTrue(os.path.exists(own_file))
+        self.assertFalse(os.path.exists(os.path.join(system32, "Zuruzod.ini")))
+
+    def test_300_character_program_and_settings_folders(self):
+        drive_c = os.path.join(World.env["WINEPREFIX"], "drive_c")
+        long_name = "a folder with a long name 0123456789\\"
+        program_folder = "C:\\program " + long_name * 8
+        settings_folder = "C:\\settings " + long_name * 8 + "and more\\"
+        self.assertGreaterEqual(len(program_folder), 300)
+        self.assertGreaterEqual(len(settings_folder), 310)
+
+        def unix_path(path):
+            return os.path.join(drive_c, *path[3:].strip("\\").split("\\"))
+
+        def top(path):
+            return os.path.join(drive_c, path[3:].split("\\")[0])
+
+        os.makedirs(unix_path(program_folder))
+        self.addCleanup(shutil.rmtree, top(program_folder), ignore_errors=True)
+        shutil.copy(SCR, unix_path(program_folder))
+        # A writable program folder outside the system's: its own settings file, found again.
+        self.configure_at(program_folder + "Velmora3D.scr", "space")
+        self.assertEqual(self.stored("HKLM"), program_folder + "Zuruzod.ini")
+        self.assertTrue(os.path.exists(unix_path(program_folder + "Zuruzod.ini")))
+
+        # A long settings folder named in the user's registry, from the short program folder.
+        reg("delete", r"HKLM\SOFTWARE\velmora", "/f")
+        os.makedirs(unix_path(settings_folder))
+        self.addCleanup(shutil.rmtree, top(settings_folder), ignore_errors=True)
+        reg("add", r"HKCU\SOFTWARE\velmora\Zuruzod", "/v", "INIFile", "/d", settings_folder + "Zuruzod.ini", "/f")
+        self.configure_at(win("Velmora3D.scr"), "Tab", "Tab", "space", "shift+Tab", "shift+Tab", "space")
+        with open(os.path.join(unix_path(settings_folder), "Zuruzod.ini"), "rb") as f:
+            self.assertIn(b"ShowFPS=1", f.read())
+        self.assertEqual(os.listdir(unix_path(settings_folder)), ["Zuruzod.ini"], "no temporary file left")
+        self.assertFalse(os.path.exists(unix("Zuruzod.ini")), "nothing written elsewhere")
+
+
 class Installer(Saver):
     UNINSTALL = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmora3D"
     UNINSTALL_KEY = "HKLM\\" + UNINSTALL
@@ -952,9 +1038,13 @@ class Installer(Saver):
                 self.assertTrue(wait_until(visible_windows, 30), "the installed saver's dialog")
                 key("space")  # Save
                 self.assertEqual(exit_code(p, 10), 0)
-                settings = self.values(r"HKLM\SOFTWARE\velmora\Zuruzod")["INIFile"]
+                # The system folder is no one's to save in: the user's own folder, stored for them.
+                self.assertIsNone(self.values(r"HKLM\SOFTWARE\velmora\Zuruzod"), "nothing machine-wide")
+                settings = self.values(r"HKCU\SOFTWARE\velmora\Zuruzod")["INIFile"]
+                self.assertRegex(settings, r"(?i)^C:\\users\\[^\\]+\\AppData\\Roaming\\velmora\\Zuruzod\.ini$")
                 settings_file = self.drive_c(*settings[3:].split("\\"))
                 self.assertTrue(os.path.exists(settings_file), settings)
+                self.assertFalse(os.path.exists(self.drive_c("windows", "system32", "Zuruzod.ini")))
 
                 self.uninstall(entry, *(["/REMOVESETTINGS"] if remove_settings else []))
                 # Finished when it returned: no waiting here.
@@ -966,8 +1056,9 @@ class Installer(Saver):
                 if remove_settings:
                     self.assertEqual(left, [], "nothing of ours behind")
                 else:
-                    self.assertEqual(left, [settings_file], "only the user's settings file stays")
-                    os.remove(settings_file)
+                    self.assertEqual(left, [os.path.dirname(settings_file), settings_file],
+                                     "only the user's settings file stays")
+                    shutil.rmtree(os.path.dirname(settings_file))
 
     def test_just_for_me_installs_and_registers_for_that_user_alone(self):
         self.assertEqual(self.ours(), [])

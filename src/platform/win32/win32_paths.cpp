@@ -66,6 +66,8 @@ std::wstring fileApiPath(const std::string& path) {
     return L"\\\\?\\" + full;
 }
 
+bool withinPathLimit(const std::string& path) { return toWide(path).size() + 4 < kLongPathLimit; }
+
 std::string programFolder() {
     std::vector<wchar_t> buf(MAX_PATH);
     for (;;) {

@@ -15,6 +15,9 @@ namespace velmora::win32 {
 // than cut short.
 std::wstring fileApiPath(const std::string& path);
 
+// Whether the path fits the longest path the wide functions accept (32767 characters).
+bool withinPathLimit(const std::string& path);
+
 // The running program's folder with its trailing backslash; ".\" if it cannot be found.
 std::string programFolder();
 
