@@ -99,7 +99,9 @@ void rememberIni(Registry& registry, const IniLocation& location) {
 
 std::string get_ini(Registry& registry, const IniDefaults& defaults) {
     const IniLocation loc = findIni(registry, defaults);
-    rememberIni(registry, loc);
+    // A stored path passed over is replaced only by a Save, which says so: a run that merely
+    // reads leaves it, since a folder on a drive that is away may come back.
+    if (loc.passedOver == IniLocation::PassedOver::Nothing) rememberIni(registry, loc);
     return loc.path;
 }
 

@@ -56,7 +56,8 @@ IniLocation findIni(Registry& registry, const IniDefaults& defaults);
 // the user. A path read from the registry is not stored again.
 void rememberIni(Registry& registry, const IniLocation& location);
 
-// The settings file's full path: findIni, then rememberIni. Neither creates nor checks the file.
+// The settings file's full path: findIni, then rememberIni unless a stored path was passed
+// over. Neither creates nor checks the file.
 std::string get_ini(Registry& registry, const IniDefaults& defaults);
 
 // What Save tells the user when it saved somewhere other than a stored path, or empty.

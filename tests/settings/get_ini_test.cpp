@@ -253,6 +253,14 @@ TEST(GetIni, AVanishedFolderGivesWayToTheDefault) {
             EXPECT_EQ(savedElsewhereNotice(loc), "") << c.name;
         }
     }
+    // Only a Save replaces a stored path that was passed over; a run that reads keeps it.
+    {
+        MemoryRegistry reg;
+        reg.document(kCu).setString(kSettingsRegistryKey, kSettingsPathValue, "/home/ana/old-copy/Zuruzod.ini");
+        EXPECT_EQ(get_ini(reg, d), kUserPath);
+        EXPECT_EQ(storedPath(reg, kCu), "/home/ana/old-copy/Zuruzod.ini");
+        EXPECT_EQ(storedPath(reg, kLm), std::nullopt);
+    }
     // The user's own folder may be made again: it is where the default lives.
     d.folderExists = [](const std::string&) { return false; };
     MemoryRegistry reg;
