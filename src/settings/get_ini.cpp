@@ -74,8 +74,10 @@ IniLocation findIni(Registry& registry, const IniDefaults& defaults) {
     const bool noUserFolder = defaults.userConfigFolder.empty();
     if (!judge.inSystemFolder(programPath) && (defaults.programFolderWritable || noUserFolder)) {
         loc.path = programPath;
-        // The administrator's value stays as it was; it is only passed over for this user.
-        loc.store = machinePassedOver ? IniLocation::Store::User : IniLocation::Store::MachineThenUser;
+        // What takes the place of a passed-over value is this user's; the administrator's value
+        // stays as it was.
+        loc.store = loc.passedOver != IniLocation::PassedOver::Nothing ? IniLocation::Store::User
+                                                                        : IniLocation::Store::MachineThenUser;
     } else if (!noUserFolder) {
         loc.path = defaults.userConfigFolder + std::string(kSettingsFileName);
         // A path inside one user's folder must not become every user's path.

@@ -52,8 +52,8 @@ struct IniLocation {
 IniLocation findIni(Registry& registry, const IniDefaults& defaults);
 
 // Stores a default path found by findIni where it says: machine-wide when allowed, else for the
-// user; a path in one user's folder, or one found in place of a machine-wide value, only for
-// the user. A path read from the registry is not stored again.
+// user; a path in one user's folder, or one that takes the place of a passed-over value, only
+// for the user. A path read from the registry is not stored again.
 void rememberIni(Registry& registry, const IniLocation& location);
 
 // The settings file's full path: findIni, then rememberIni unless a stored path was passed

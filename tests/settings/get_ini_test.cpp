@@ -253,6 +253,18 @@ TEST(GetIni, AVanishedFolderGivesWayToTheDefault) {
             EXPECT_EQ(savedElsewhereNotice(loc), "") << c.name;
         }
     }
+    // A portable copy's writable folder takes the place of a user's vanished path for that user only.
+    {
+        IniDefaults portable = posixDefaults("/srv/velmora/", true);
+        portable.folderExists = d.folderExists;
+        MemoryRegistry reg;
+        reg.document(kCu).setString(kSettingsRegistryKey, kSettingsPathValue, "/home/ana/old-copy/Zuruzod.ini");
+        const IniLocation loc = findIni(reg, portable);
+        EXPECT_EQ(loc.path, kProgramPath);
+        rememberIni(reg, loc);
+        EXPECT_EQ(storedPath(reg, kLm), std::nullopt);
+        EXPECT_EQ(storedPath(reg, kCu), kProgramPath);
+    }
     // Only a Save replaces a stored path that was passed over; a run that reads keeps it.
     {
         MemoryRegistry reg;

@@ -895,6 +895,15 @@ class ConfigureMode(Saver):
         self.assertTrue(os.path.exists(own_file))
         self.assertFalse(os.path.exists(os.path.join(system32, "Zuruzod.ini")))
 
+    def test_a_vanished_folder_is_not_made_again(self):
+        gone = r"C:\old copy of velmora\Zuruzod.ini"
+        reg("add", r"HKCU\SOFTWARE\velmora\Zuruzod", "/v", "INIFile", "/d", gone, "/f")
+        self.configure_at(win("Velmora3D.scr"), "space", notice=True)
+        drive_c = os.path.join(World.env["WINEPREFIX"], "drive_c")
+        self.assertFalse(os.path.exists(os.path.join(drive_c, "old copy of velmora")), "the folder stays deleted")
+        self.assertTrue(os.path.exists(unix("Zuruzod.ini")), "saved in the program's own folder")
+        self.assertEqual(self.stored("HKCU"), win("Zuruzod.ini"))
+
     def test_300_character_program_and_settings_folders(self):
         drive_c = os.path.join(World.env["WINEPREFIX"], "drive_c")
         long_name = "a folder with a long name 0123456789\\"
