@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "settings/path_text.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "settings/ascii_text.h"
@@ -21,14 +22,16 @@ std::string splitRoot(std::string_view path, PathStyle style, std::string_view& 
     }
     // "\\?\C:\x" and "\\?\UNC\server\share\x" name the same files as "C:\x" and "\\server\share\x".
     std::string unc;
-    if (path.size() >= 4 && isSeparator(path[0], style) && isSeparator(path[1], style) && path[2] == '?' &&
-        isSeparator(path[3], style)) {
-        path.remove_prefix(4);
+    // Repeated prefixes name the same place as one.
+    while (unc.empty() && path.size() >= 3 && isSeparator(path[0], style) && isSeparator(path[1], style) &&
+           path[2] == '?' && (path.size() == 3 || isSeparator(path[3], style))) {
+        path.remove_prefix(std::min<std::size_t>(4, path.size()));
         if (path.size() >= 4 && equalsIgnoreCase(path.substr(0, 3), "unc") && isSeparator(path[3], style)) {
             path.remove_prefix(4);
             unc = "\\\\";
         }
-    } else if (path.size() >= 2 && isSeparator(path[0], style) && isSeparator(path[1], style)) {
+    }
+    if (unc.empty() && path.size() >= 2 && isSeparator(path[0], style) && isSeparator(path[1], style)) {
         path.remove_prefix(2);
         unc = "\\\\";
     }

@@ -16,6 +16,8 @@
 #include "settings/ascii_text.h"
 #include "settings/get_ini.h"
 #include "settings/ini_document.h"
+#include "settings/memory_registry.h"
+#include "settings/path_text.h"
 #include "settings/registry_document.h"
 #include "settings/settings_file.h"
 
@@ -268,6 +270,29 @@ void checkRegistry(Bytes bytes) {
         require(sameValue(after.findValue(kSettingsRegistryKey, kSettingsPathValue),
                           doc.findValue(kSettingsRegistryKey, kSettingsPathValue)),
                 "an edit leaves other values alone");
+
+    // A stored path is outside input: the lookup judges it in either style, writing nothing, and
+    // ends at the stored path or a default.
+    for (PathStyle style : {PathStyle::Posix, PathStyle::Windows}) {
+        const std::string c = comparablePath(value, style);
+        require(comparablePath(c, style) == c, "a comparable spelling is its own");
+        IniDefaults d;
+        d.programFolder = style == PathStyle::Posix ? "/usr/bin/" : "C:\\Windows\\System32\\";
+        d.userConfigFolder = style == PathStyle::Posix ? "/home/u/.config/velmora/" : "C:\\Users\\u\\velmora\\";
+        d.style = style;
+        d.systemFolders = {d.programFolder, style == PathStyle::Posix ? "/etc/" : "C:\\Program Files\\"};
+        d.folderExists = [](const std::string& f) { return f.size() % 2 == 0; };
+        MemoryRegistry reg;
+        reg.document(RegistryRoot::LocalMachine) = after;
+        reg.document(RegistryRoot::CurrentUser) = after;
+        const IniLocation loc = findIni(reg, d);
+        require(reg.document(RegistryRoot::LocalMachine).serialize() == text &&
+                    reg.document(RegistryRoot::CurrentUser).serialize() == text,
+                "a lookup writes nothing");
+        require(loc.path == after.stringValue(kSettingsRegistryKey, kSettingsPathValue) ||
+                    loc.path == d.userConfigFolder + std::string(kSettingsFileName),
+                "a lookup ends at the stored path or the user's default");
+    }
 
     RegistryDocument numbered = doc;
     const std::int32_t n = numberFrom(bytes);

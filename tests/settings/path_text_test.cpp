@@ -30,8 +30,14 @@ TEST(PathText, ComparableSpelling) {
         {kWin, "\\\\?\\UNC\\Server\\Share\\Dir", "\\\\server\\share\\dir"},
         {kWin, "//Server/Share/../Dir", "\\\\server\\share\\dir"},
         {kWin, "C:\\..\\..\\x", "c:\\x"},
+        {kWin, "\\\\?\\\\\\?\\C:\\x", "c:\\x"},
+        {kWin, "\\\\?\\\\\\Server\\Share\\x", "\\\\server\\share\\x"},
+        {kWin, "\\\\?", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(comparablePath(c.in, c.style), c.out) << c.in;
+    for (const Case& c : cases) {
+        EXPECT_EQ(comparablePath(c.in, c.style), c.out) << c.in;
+        EXPECT_EQ(comparablePath(c.out, c.style), c.out) << c.out << " is its own spelling";
+    }
 }
 
 TEST(PathText, InsideFolder) {
