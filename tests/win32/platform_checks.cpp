@@ -225,9 +225,12 @@ void unicodeFolderChecks(const std::string& work) {
         check(leftoverTemps(folder) == 0, std::string("no temporary file: ") + name);
     }
     // The user's application-data folder, as the test named it through the shell folders.
-    wchar_t expected[MAX_PATH] = {};
-    if (GetEnvironmentVariableW(L"VELMORA_EXPECT_APPDATA", expected, MAX_PATH)) {
-        const std::string folder = toUtf8(expected) + "\\velmora\\";
+    // Sized by the call's own answer: the first call tells the length with its terminator.
+    std::vector<wchar_t> expected(GetEnvironmentVariableW(L"VELMORA_EXPECT_APPDATA", nullptr, 0));
+    if (!expected.empty() &&
+        GetEnvironmentVariableW(L"VELMORA_EXPECT_APPDATA", expected.data(), static_cast<DWORD>(expected.size())) ==
+            expected.size() - 1) {
+        const std::string folder = toUtf8(expected.data()) + "\\velmora\\";
         check(userConfigFolder() == folder && iniDefaults().userConfigFolder == folder,
               "user folder " + userConfigFolder() + " is " + folder);
         check(makeFolders(folder) && store.writeStrings(folder + "Zuruzod.ini", three) &&
