@@ -5,13 +5,14 @@ inside a private mount namespace (a folder of the test's bound there), so the ma
 is never written; both registry files and every home folder are the test's own."""
 import json
 import os
+import pwd
 import shutil
 import subprocess
 import tempfile
 import time
 import unittest
 
-from saver_testlib import end_processes, system_user, wait_exit
+from saver_testlib import end_processes, run_tests, wait_exit
 
 SAVER = os.environ.get("VELMORA3D")
 SYSTEM_FOLDER = "/usr/local/games"
@@ -104,7 +105,8 @@ class SystemFolderInstall(unittest.TestCase):
         self.tmp.cleanup()
 
     def user(self):
-        pw = system_user("velmora-settings")
+        # An account every Debian system has, so that nothing is added to the machine's users.
+        pw = pwd.getpwnam("nobody")
         return Person(self.tmp.name, "ana", pw.pw_uid, pw.pw_gid)
 
     def start(self, person, *args):
@@ -209,4 +211,4 @@ class SystemFolderInstall(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    run_tests()
