@@ -1,8 +1,10 @@
 # SPDX-License-Identifier: MIT
-"""The Debian package: lintian-clean, Depends taken from the program's links, manager entries the
-managers accept, and an install into a bare root that removes cleanly."""
-import glob
+"""The files that ship beside the program and describe it: licence and copyright, SPDX lines,
+manager and menu entries, AppStream metadata, and a manual and README that name every flag and
+setting. (scripts/test-fresh-root builds and tests the Debian package itself.)"""
 import os
+import re
+import struct
 import subprocess
 import tempfile
 import unittest
@@ -10,52 +12,126 @@ import xml.etree.ElementTree as ET
 
 from saver_testlib import run_tests
 
-BUILD = os.environ.get("VELMORA_BUILD_DIR", os.getcwd())
 SOURCE = os.environ.get("VELMORA_SOURCE_DIR")
 SAVER = os.environ.get("VELMORA3D")
-SANITIZED = os.environ.get("VELMORA_SANITIZED") == "1"
+GENERATOR = os.path.join(SOURCE or "", "dist", "debian_copyright.py")
+METAINFO = os.path.join(SOURCE or "", "dist", "example.velmora.Velmora3D.metainfo.xml")
+SOURCE_SUFFIXES = (".cpp", ".h", ".c", ".py", ".sh", ".cmake", ".rc", ".nsi")
 
 
 def run(*args, **kw):
-    return subprocess.run(args, capture_output=True, text=True, timeout=300, **kw)
+    return subprocess.run(args, capture_output=True, text=True, timeout=120, **kw)
 
 
-class Package(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.tmp = tempfile.TemporaryDirectory()
-        p = run("cpack", "-G", "DEB", "-B", cls.tmp.name, cwd=BUILD)
-        assert p.returncode == 0, p.stdout + p.stderr
-        debs = glob.glob(os.path.join(cls.tmp.name, "*.deb"))
-        assert len(debs) == 1, debs
-        cls.deb = debs[0]
+def read(*parts):
+    with open(os.path.join(SOURCE, *parts), encoding="utf-8") as f:
+        return f.read()
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.tmp.cleanup()
 
-    def field(self, name):
-        return run("dpkg-deb", "-f", self.deb, name).stdout.strip()
+def desktop_keys(path):
+    with open(path) as f:
+        return dict(l.strip().split("=", 1) for l in f if "=" in l)
 
-    # The sanitizer build is neither hardened nor meant for shipping: no lint of its package.
-    if not SANITIZED:
-        def test_lintian_reports_no_errors_or_warnings(self):
-            # lintian leaves a temporary file behind: in the test's own folder, which goes.
-            p = run("lintian", "--fail-on", "error,warning", "--show-overrides", self.deb,
-                    env=dict(os.environ, TMPDIR=self.tmp.name))
-            self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
-            bad = [l for l in p.stdout.splitlines() if l.startswith(("E:", "W:"))]
-            self.assertEqual(bad, [], p.stdout)
 
-    def test_control_fields(self):
-        depends = [d.strip() for d in self.field("Depends").split(",")]
-        names = {d.split()[0] for d in depends}
-        # Generated from the program's links: each library it loads at start names its package.
-        for package in ("libopengl0", "libglx0", "libegl1", "libx11-6", "libgtk-3-0", "libjpeg62-turbo", "libc6"):
-            self.assertIn(package, names, depends)
-        description = self.field("Description").splitlines()
-        self.assertGreater(len(description), 3, "a long description follows the summary")
+def jpeg_size(path):
+    """(width, height) from a JPEG's start-of-frame marker."""
+    with open(path, "rb") as f:
+        data = f.read()
+    i = 2
+    while i < len(data):
+        marker, length = data[i + 1], struct.unpack(">H", data[i + 2:i + 4])[0]
+        if marker in (0xC0, 0xC1, 0xC2):
+            h, w = struct.unpack(">HH", data[i + 5:i + 9])
+            return w, h
+        i += 2 + length
+    raise ValueError("no frame header in " + path)
 
+
+def program_flags():
+    """Every --flag the program's usage text names."""
+    p = run(SAVER, "--help")
+    assert p.returncode == 0, p.stderr
+    return sorted(set(re.findall(r"(?<![\w-])--[a-z][a-z0-9-]*", p.stdout)))
+
+
+def settings_keys():
+    """Every (section, key) the program reads from its settings file."""
+    found = set()
+    for folder, _, files in os.walk(os.path.join(SOURCE, "src")):
+        for name in files:
+            if name.endswith((".h", ".cpp")):
+                with open(os.path.join(folder, name), encoding="utf-8") as f:
+                    found |= set(re.findall(r'"(Misc|Main)",\s*"([A-Za-z]+)"', f.read()))
+    return sorted(found)
+
+
+def manual_text():
+    """The man page's source with roff's escaped dashes as plain ones."""
+    return read("dist", "velmora3d.6").replace("\\-", "-")
+
+
+class Licence(unittest.TestCase):
+    def test_debian_copyright_is_what_licence_and_credits_give(self):
+        p = run("python3", GENERATOR, "--check")
+        self.assertEqual(p.returncode, 0, p.stderr)
+        copyright = read("debian", "copyright")
+        self.assertIn("Files: *\nCopyright: 2026 The Velmora 3D authors\nLicense: Expat\n", copyright)
+        self.assertNotIn("All rights reserved.\n\n", copyright.split("License: BSD-3-Clause")[0])
+        for licence in ("Expat", "BSD-3-Clause", "OFL-1.1", "CC0-1.0", "public-domain"):
+            self.assertIn("\nLicense: %s\n" % licence, copyright)
+        # Each credited file has its paragraph.
+        for line in read("assets", "CREDITS").splitlines():
+            if line.startswith("== "):
+                self.assertIn("\nFiles: %s" % line.split()[1].rstrip(","), copyright)
+
+    def test_generator_refuses_incomplete_input_and_writes_nothing(self):
+        good_licence = read("LICENSE")
+        good_credits = "== a.jpg ==\nCopyright: 2026 Someone\nLicense: CC0-1.0\nText.\n"
+        cases = {
+            "no licence line": (good_licence, "== a.jpg ==\nCopyright: 2026 Someone\nText.\n"),
+            "licence without text": (good_licence, "== a.jpg ==\nCopyright: 2026 Someone\nLicense: Unknown-9\nText.\n"),
+            "no sections": (good_licence, "Just prose.\n"),
+            "LICENSE without copyright": ("MIT License\n\nPermission is hereby granted.\n", good_credits),
+        }
+        with tempfile.TemporaryDirectory() as tmp:
+            for name, (licence, credits) in cases.items():
+                with self.subTest(name):
+                    paths = {k: os.path.join(tmp, k) for k in ("LICENSE", "CREDITS", "copyright")}
+                    for key, text in (("LICENSE", licence), ("CREDITS", credits)):
+                        with open(paths[key], "w") as f:
+                            f.write(text)
+                    p = run("python3", GENERATOR, "--licence", paths["LICENSE"], "--credits", paths["CREDITS"],
+                            "--out", paths["copyright"])
+                    self.assertNotEqual(p.returncode, 0)
+                    self.assertIn("debian_copyright.py:", p.stderr)
+                    self.assertFalse(os.path.exists(paths["copyright"]))
+            # A stale file is reported, not rewritten.
+            stale = os.path.join(tmp, "stale")
+            with open(stale, "w") as f:
+                f.write("Format: old\n")
+            p = run("python3", GENERATOR, "--check", "--out", stale)
+            self.assertNotEqual(p.returncode, 0)
+            with open(stale) as f:
+                self.assertEqual(f.read(), "Format: old\n")
+
+    def test_every_source_file_starts_with_an_spdx_line(self):
+        p = run("git", "-C", SOURCE, "ls-files", "-z", "--cached", "--others", "--exclude-standard")
+        self.assertEqual(p.returncode, 0, p.stderr)
+        files = [f for f in p.stdout.split("\0") if f and os.path.isfile(os.path.join(SOURCE, f))]
+        self.assertGreater(len(files), 100)
+        missing = []
+        for name in files:
+            path = os.path.join(SOURCE, name)
+            with open(path, "rb") as f:
+                head = f.read(400)
+            script = head.startswith(b"#!") and os.access(path, os.X_OK)
+            if (name.endswith(SOURCE_SUFFIXES) or os.path.basename(name) == "CMakeLists.txt" or script) \
+                    and b"SPDX-License-Identifier: " not in b"\n".join(head.split(b"\n")[:3]):
+                missing.append(name)
+        self.assertEqual(missing, [], "source files without an SPDX line in their first three lines")
+
+
+class Entries(unittest.TestCase):
     def test_manager_config_offers_every_flag_and_defaults_pass_nothing(self):
         root = ET.parse(os.path.join(SOURCE, "dist", "velmora3d.xml")).getroot()
         self.assertEqual((root.tag, root.get("name"), root.find("command").get("arg")),
@@ -76,68 +152,83 @@ class Package(unittest.TestCase):
             p = run(SAVER, *a.split(), "--help")
             self.assertEqual(p.returncode, 0, "%s: %s" % (a, p.stderr))
 
-    def test_desktop_entry_is_valid_and_found_by_the_managers(self):
-        path = os.path.join(SOURCE, "dist", "velmora3d.desktop")
-        p = run("desktop-file-validate", path)
-        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
-        self.assertNotIn("error", p.stdout + p.stderr)
-        self.assertNotIn("warning", p.stdout + p.stderr)
-        with open(path) as f:
-            keys = dict(l.strip().split("=", 1) for l in f if "=" in l)
-        self.assertNotIn("NoDisplay", keys)
-        self.assertEqual(keys["OnlyShowIn"], "MATE;XFCE;")
-        self.assertEqual(keys["Exec"], "velmora3d --root")
-
-    def test_copyright_generator_refuses_incomplete_credits(self):
+    def test_desktop_entries_are_valid(self):
         cases = {
-            "no licence line": "== a.jpg ==\nCopyright: 2026 Someone\nText.\n",
-            "licence without text": "== a.jpg ==\nCopyright: 2026 Someone\nLicense: Unknown-9\nText.\n",
-            "no sections": "Just prose.\n",
+            # Found by the freedesktop screen-saver managers, hidden from menus by its category.
+            "velmora3d.desktop": {"Exec": "velmora3d --root", "OnlyShowIn": "MATE;XFCE;", "Categories": "Screensaver;"},
+            # The ordinary menu's way to the settings dialog.
+            "velmora3d-settings.desktop": {"Exec": "velmora3d /c", "Name": "Velmora 3D settings"},
         }
-        with tempfile.TemporaryDirectory() as tmp:
-            for name, credits in cases.items():
-                path, out = os.path.join(tmp, "CREDITS"), os.path.join(tmp, "copyright")
-                with open(path, "w") as f:
-                    f.write(credits)
-                p = run("python3", os.path.join(SOURCE, "dist", "debian_copyright.py"), path,
-                        os.path.join(SOURCE, "dist", "licenses"), out, "N", "C <c@example>", "2026 C", "CC0-1.0")
-                self.assertNotEqual(p.returncode, 0, name)
-                self.assertIn("debian_copyright.py:", p.stderr, name)
-                self.assertFalse(os.path.exists(out), name)
+        for name, want in cases.items():
+            with self.subTest(name):
+                path = os.path.join(SOURCE, "dist", name)
+                p = run("desktop-file-validate", path)
+                self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+                # Hints are fine: a screen-saver entry has on purpose no main menu category.
+                self.assertNotIn("error", p.stdout + p.stderr)
+                self.assertNotIn("warning", p.stdout + p.stderr)
+                keys = desktop_keys(path)
+                self.assertNotIn("NoDisplay", keys)
+                self.assertEqual({k: keys.get(k) for k in want}, want)
+        settings = desktop_keys(os.path.join(SOURCE, "dist", "velmora3d-settings.desktop"))
+        self.assertNotIn("OnlyShowIn", settings, "the settings entry belongs in every desktop's menu")
+        self.assertIn("Settings", settings["Categories"].split(";"))
 
-    def test_deb_installs_and_removes_cleanly(self):
+    def test_appstream_metainfo_is_valid_and_matches_the_release(self):
+        p = run("appstreamcli", "validate", "--no-net", METAINFO)
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        root = ET.parse(METAINFO).getroot()
+        self.assertEqual(os.path.basename(METAINFO), root.find("id").text + ".metainfo.xml")
+        version = re.search(r"project\(Velmora3D VERSION ([0-9.]+)", read("CMakeLists.txt")).group(1)
+        changelog = re.match(r"velmora3d \(([^)]+)\)", read("debian", "changelog")).group(1)
+        release = root.find("releases/release").get("version")
+        self.assertEqual((release, changelog), (version, version))
+        launchable = root.find("launchable").text
+        self.assertTrue(os.path.exists(os.path.join(SOURCE, "dist", launchable)), launchable)
+        self.assertIn("install(FILES %s " % launchable, read("dist", "CMakeLists.txt"))
+        self.assertIn("install(FILES %s " % os.path.basename(METAINFO), read("dist", "CMakeLists.txt"))
+        # Each screenshot is a committed picture of that size (published under the same name).
+        shots = root.findall("screenshots/screenshot/image")
+        self.assertEqual(len(shots), 2)
+        for image in shots:
+            path = os.path.join(SOURCE, "docs", "screenshots", image.text.rsplit("/", 1)[1])
+            self.assertEqual(jpeg_size(path), (int(image.get("width")), int(image.get("height"))), path)
+
+
+class Documentation(unittest.TestCase):
+    def test_manual_and_readme_name_every_flag_and_setting(self):
+        flags, keys = program_flags(), settings_keys()
+        self.assertGreater(len(flags), 20)
+        self.assertIn(("Main", "Monitors"), keys)
+        manual, readme = manual_text(), read("README.md")
+        for flag in flags:
+            with self.subTest(flag):
+                self.assertRegex(manual, r"(?<![\w-])%s(?![\w-])" % re.escape(flag), "man page")
+                # A row of the README's table of flags.
+                self.assertRegex(readme, r"\n\|[^\n]*`%s[` ]" % re.escape(flag), "README table")
+        for section, key in keys:
+            with self.subTest(key):
+                self.assertIn(key, manual)
+                self.assertRegex(readme, r"\n\|[^\n]*`%s`" % key)
+        for mode in ("/s", "/c", "/p", "/a"):
+            self.assertRegex(manual, r"\n\.BI? %s\b" % mode)
+            self.assertRegex(readme, r"\n\|[^\n]*`%s[` ]" % mode)
+
+    def test_manual_renders_without_warnings(self):
         with tempfile.TemporaryDirectory() as tmp:
-            root = os.path.join(tmp, "root")
-            for d in ("var/lib/dpkg/info", "var/lib/dpkg/updates", "var/lib/dpkg/triggers"):
-                os.makedirs(os.path.join(root, d))
-            open(os.path.join(root, "var/lib/dpkg/status"), "w").close()
-            # A bare root has none of the libraries: the fresh-root test installs them with apt.
-            p = run("dpkg", "--root", root, "--force-depends", "--force-not-root", "--log=/dev/null", "-i", self.deb)
-            self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
-            for path in ("usr/bin/velmora3d", "usr/libexec/xscreensaver/velmora3d",
-                         "usr/share/xscreensaver/config/velmora3d.xml",
-                         "usr/share/applications/screensavers/velmora3d.desktop",
-                         "usr/share/icons/hicolor/256x256/apps/velmora3d.png", "usr/share/man/man6/velmora3d.6.gz",
-                         "usr/share/doc/velmora3d/copyright", "usr/share/doc/velmora3d/changelog.gz"):
-                self.assertTrue(os.path.lexists(os.path.join(root, path)), path)
-            self.assertEqual(os.path.realpath(os.path.join(root, "usr/libexec/xscreensaver/velmora3d")),
-                             os.path.realpath(os.path.join(root, "usr/bin/velmora3d")))
-            with open(os.path.join(root, "usr/share/doc/velmora3d/copyright")) as f:
-                copyright = f.read()
-            self.assertTrue(copyright.startswith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"))
-            for licence in ("BSD-3-Clause", "OFL-1.1", "CC0-1.0", "public-domain"):
-                self.assertIn("\nLicense: %s\n" % licence, copyright)
-            with open(os.path.join(SOURCE, "assets", "CREDITS")) as f:
-                credited = [l.split()[1].rstrip(",") for l in f if l.startswith("== ")]
-            for path in credited:
-                self.assertIn("\nFiles: %s" % path, copyright)
-            p = run("dpkg", "--root", root, "--force-depends", "--log=/dev/null", "--purge", "velmora3d")
-            self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
-            left = [os.path.relpath(os.path.join(r, f), root) for r, _, fs in os.walk(root) for f in fs]
-            left = [f for f in left if not f.startswith("var/lib/dpkg/")]
-            self.assertEqual(left, [])
-            dirs = [os.path.relpath(r, root) for r, _, _ in os.walk(root)]
-            self.assertFalse([d for d in dirs if d.startswith("usr")], dirs)
+            env = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80", HOME=tmp)
+            p = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z",
+                                os.path.join(SOURCE, "dist", "velmora3d.6")], capture_output=True, text=True,
+                               env=env, timeout=60)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertEqual(p.stderr, "")
+
+    def test_no_recipe_holds_swayidle_behind_the_show(self):
+        # With -w, swayidle waits for each command: the show must then run in the background.
+        for name, text in (("README.md", read("README.md")), ("velmora3d.6", manual_text())):
+            for line in text.splitlines():
+                if "swayidle" in line and "velmora3d /s" in line and re.search(r"(?<![\w-])-w\b", line):
+                    self.assertRegex(line, r"velmora3d /s[^'\"]*&\s*['\"]", "%s: %s" % (name, line))
 
 
 if __name__ == "__main__":

@@ -117,6 +117,18 @@ def start_xvfb(*server_args, env=None):
     raise RuntimeError("no free X display")
 
 
+def terminate_processes(procs):
+    """Asks what a test started to end, the last started first, and kills what will not."""
+    for p in reversed(procs):
+        if p.poll() is None:
+            p.terminate()
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+
+
 def wait_exit(proc, seconds):
     try:
         return proc.wait(timeout=seconds)
@@ -265,3 +277,33 @@ def _reap():
             return
         if pid == 0:
             return
+
+
+def wait_for(check, seconds, step=0.01):
+    """check()'s first true value within seconds, else its value at the end."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        value = check()
+        if value:
+            return value
+        time.sleep(step)
+    return check()
+
+
+def running(program):
+    """Pids of the live processes that run the executable file program: a test's own copy, so
+    that other runs of the same tests on the machine, even as the same user, are not counted. A
+    dead one whose parent has not reaped it yet counts as ended."""
+    program = os.path.realpath(program)
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if os.readlink("/proc/%s/exe" % pid) != program:
+                continue
+            with open("/proc/%s/stat" % pid) as f:
+                stat = f.read()
+        except OSError:
+            continue
+        if stat[stat.rindex(")") + 2] not in "ZX":
+            found.append(int(pid))
+    return found
