@@ -393,8 +393,9 @@ class RunMode(Saver):
         wins = wait_until(visible_windows, 10)
         self.assertEqual(len(wins), 1)
         self.assertEqual(geometry(wins[0]), (0, 0, WIDTH, HEIGHT), "borderless over the whole screen")
-        # Let the textures arrive and the first HUD refresh pass.
-        wait_until(lambda: trace_lines("run.jsonl") >= 15, 20)
+        # Let the textures arrive and the first HUD refresh pass: judged only once they have (an
+        # unchecked wait let a loaded machine judge an earlier frame).
+        self.assertTrue(wait_until(lambda: trace_lines("run.jsonl") >= 15, 60), "fewer than 15 frame steps")
         _, _, rgb = screenshot("run-mode")
         # North America sits in this box at start-up whatever the hour: lit land by day, city
         # lights by night; the corners show the stars, sparse points on black.
@@ -415,7 +416,7 @@ class RunMode(Saver):
         self.assertIsNone(first.poll(), "the first instance is left running")
         self.assertEqual(visible_windows(), wins)
         steps = trace_lines("run.jsonl")
-        self.assertTrue(wait_until(lambda: trace_lines("run.jsonl") > steps, 5), "the first one still draws")
+        self.assertTrue(wait_until(lambda: trace_lines("run.jsonl") > steps, 15), "the first one still draws")
 
         key("a")
         self.assertEqual(exit_code(first, 10), 0, "a character key ends the saver")
