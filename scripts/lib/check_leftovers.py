@@ -8,16 +8,16 @@ still found here) and afterwards fails when a process of it still runs (reported
 when something under the watched places changed (the machine's registry and settings under
 /etc, /usr/local, the users' settings and data folders), or when the temporary folder it gives
 the stage (TMPDIR) is not empty. Caches (~/.cache) are not watched."""
-import ctypes
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 
-PR_SET_CHILD_SUBREAPER = 36
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
+from saver_testlib import adopt_orphans, descendants, end_descendants, reap_adopted  # noqa: E402
+
 # Written by package installs, which other jobs on a shared machine may run meanwhile; judged only
 # when the package database stayed as it was.
 SYSTEM = ["/etc", "/usr/local"]
@@ -73,46 +73,12 @@ def changes(before, after):
     return out
 
 
-def children_of(pid):
-    kids = {}
-    for entry in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open("/proc/%s/stat" % entry) as f:
-                stat = f.read()
-        except OSError:
-            continue
-        kids.setdefault(int(stat[stat.rindex(")") + 2:].split()[1]), []).append(int(entry))
-    found, queue = [], [pid]
-    while queue:
-        for child in kids.get(queue.pop(0), []):
-            found.append(child)
-            queue.append(child)
-    return found
-
-
-def describe(pid):
-    try:
-        with open("/proc/%d/cmdline" % pid, "rb") as f:
-            return "%d %s" % (pid, f.read().replace(b"\0", b" ").decode(errors="replace").strip())
-    except OSError:
-        return str(pid)
-
-
-def reap():
-    while True:
-        try:
-            if os.waitpid(-1, os.WNOHANG)[0] == 0:
-                return
-        except ChildProcessError:
-            return
-
-
 def main():
     command = sys.argv[1:]
     if not command:
         print(__doc__, file=sys.stderr)
         return 2
-    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+    adopt_orphans()
     users = user_places()
     system = [(p, True) for p in SYSTEM]
     before_users, before_system = snapshot(users), snapshot(system)
@@ -124,20 +90,10 @@ def main():
     problems = []
     # A moment for processes that are ending on their own; then what is left is reported and ended.
     end = time.monotonic() + 5
-    while children_of(os.getpid()) and time.monotonic() < end:
-        reap()
+    while descendants() and time.monotonic() < end:
+        reap_adopted()
         time.sleep(0.1)
-    left = [describe(p) for p in children_of(os.getpid())]
-    if left:
-        problems += ["left running: " + l for l in left]
-        for sig in (signal.SIGTERM, signal.SIGKILL):
-            for pid in children_of(os.getpid()):
-                try:
-                    os.kill(pid, sig)
-                except OSError:
-                    pass
-            time.sleep(1)
-            reap()
+    problems += ["left running: " + l for l in end_descendants()]
     problems += changes(before_users, snapshot(users))
     dpkg_after = os.stat(DPKG_STATUS).st_mtime_ns if os.path.exists(DPKG_STATUS) else None
     system_changes = changes(before_system, snapshot(system))

@@ -255,7 +255,7 @@ def end_descendants(seconds=5):
             pass
     end = time.monotonic() + seconds
     while descendants() and time.monotonic() < end:
-        _reap()
+        reap_adopted()
         time.sleep(0.05)
     for pid in descendants():
         try:
@@ -263,13 +263,15 @@ def end_descendants(seconds=5):
         except OSError:
             pass
     while descendants() and time.monotonic() < end + seconds:
-        _reap()
+        reap_adopted()
         time.sleep(0.05)
-    _reap()
+    reap_adopted()
     return found
 
 
-def _reap():
+def reap_adopted():
+    """Collects the ended processes this one adopted (and its own children: call it once they
+    are waited for)."""
     while True:
         try:
             pid, _ = os.waitpid(-1, os.WNOHANG)
