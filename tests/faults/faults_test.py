@@ -585,7 +585,16 @@ class DamagedAssets(Env):
         self.assertEqual(self.bluish_stars(junk), 0)
 
 
-class WriteErrors(Env):
+class SystemReasons(Env):
+    """The system's reasons for a failed write are judged in the C locale: in another one the
+    system gives them in its own language."""
+
+    def setUp(self):
+        super().setUp()
+        self.env["LC_ALL"] = "C.UTF-8"
+
+
+class WriteErrors(SystemReasons):
     """Every write of a recording is checked: a trace or a frame that cannot be written is
     reported with the system's reason and the run ends with status 1; a frame is never left cut
     short under its own name; a reader that goes away is a write error, not a fatal signal; an
@@ -661,7 +670,7 @@ class WriteErrors(Env):
 
 
 @unittest.skipUnless(os.environ.get("DISPLAY"), "needs an X server")
-class WriteErrorsLive(Env):
+class WriteErrorsLive(SystemReasons):
     def test_a_live_trace_whose_reader_goes_away_ends_with_a_message(self):
         p = subprocess.Popen([SAVER, "--window", "--trace", "/dev/stdout"], env=self.env, cwd=self.tmp,
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
