@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: MIT
 # Signing: builds the Windows program and installer into an absolute build folder with a
 # throw-away self-signed code-signing certificate, then has osslsigncode verify the shipped
-# program and the installer against that certificate, and checks that the password appears in
-# nothing the build printed. The build folder is the test's own, inside the checkout so that
-# ccache's relative paths reuse the objects of build-win, and goes when the test ends.
+# program and the installer against that certificate, checks that the uninstaller was signed on
+# its way into the installer, and that the password appears in nothing the build printed. The
+# build folder is the test's own, inside the checkout so that ccache's relative paths reuse the
+# objects of build-win, and goes when the test ends.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib/debs.bash
@@ -27,6 +28,12 @@ if ! VELMORA_WIN_BUILD_DIR=$build VELMORA_SIGN_PKCS12=$work/sign.p12 VELMORA_SIG
 fi
 if grep -qF "$VELMORA_TEST_PASS" "$work/build.log"; then
   echo "signed-build: the signing password appears in the build's output" >&2
+  status=1
+fi
+# The program, the uninstaller (signed while the installer is made) and the installer.
+signed=$(grep -c "^sign-windows: signed " "$work/build.log" || true)
+if [ "$signed" != 3 ]; then
+  echo "signed-build: $signed files signed, not 3 (program, uninstaller, installer)" >&2
   status=1
 fi
 setups=("$build"/Velmora3D-Setup-*.exe)
