@@ -16,7 +16,7 @@ foreach(path IN LISTS texts)
 endforeach()
 string(REPLACE "\r\n" "\n" out "${out}")
 string(REPLACE "\n" "\r\n" out "${out}")
-# Rewritten only when the text changes, so that an unchanged build relinks nothing.
+# Rewritten only when the text changes, so that configuring again relinks nothing.
 file(WRITE "${OUTPUT}.new" "${out}")
 file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUTPUT}.new")

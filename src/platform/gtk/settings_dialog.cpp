@@ -41,8 +41,8 @@ struct Dialog {
     GtkWidget* clockFormat = nullptr;
     GtkWidget* noFlash = nullptr;
     GtkWidget* burnInCare = nullptr;
-    // The keyboard order of the controls: Save, Cancel, then the group's controls.
-    std::array<GtkWidget*, 10> tabOrder{};
+    // The keyboard order of the controls: Save, Cancel, the group's controls, then Credits.
+    std::array<GtkWidget*, 11> tabOrder{};
     int endedBySignal = 0;
 };
 
@@ -123,6 +123,39 @@ void showMessage(Dialog& d, GtkMessageType type, const std::string& text) {
     gtk_widget_destroy(box);
     g_object_unref(box);
 }
+
+// The notices in a window of their own, in a fixed-width font so that the licence texts keep
+// their layout.
+void showCredits(Dialog& d) {
+    std::string text;
+    text.reserve(d.env->notices.size());
+    for (char c : d.env->notices)
+        if (c != '\r') text += c;
+    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+        gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+        text = valid;
+        g_free(valid);
+    }
+    const auto flags = static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT);
+    GtkWidget* box = gtk_dialog_new_with_buttons("Credits", GTK_WINDOW(d.window), flags, "_OK", GTK_RESPONSE_OK, nullptr);
+    gtk_window_set_default_size(GTK_WINDOW(box), 720, 480);
+    GtkWidget* view = gtk_text_view_new();
+    gtk_text_view_set_editable(GTK_TEXT_VIEW(view), FALSE);
+    gtk_text_view_set_cursor_visible(GTK_TEXT_VIEW(view), FALSE);
+    gtk_text_view_set_monospace(GTK_TEXT_VIEW(view), TRUE);
+    gtk_text_view_set_left_margin(GTK_TEXT_VIEW(view), 6);
+    gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), text.c_str(), static_cast<gint>(text.size()));
+    GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_container_add(GTK_CONTAINER(scrolled), view);
+    gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(box))), scrolled, TRUE, TRUE, 0);
+    gtk_widget_show_all(box);
+    g_object_ref(box);  // it may be destroyed with the dialog while it runs
+    gtk_dialog_run(GTK_DIALOG(box));
+    gtk_widget_destroy(box);
+    g_object_unref(box);
+}
+
+void onCredits(GtkButton*, gpointer p) { showCredits(*static_cast<Dialog*>(p)); }
 
 void onSave(GtkButton*, gpointer p) {
     Dialog& d = *static_cast<Dialog*>(p);
@@ -357,9 +390,15 @@ GtkWidget* buildWindow(Dialog& d, const SettingsDialogModel& model) {
     g_signal_connect(save, "clicked", G_CALLBACK(onSave), &d);
     g_signal_connect(cancel, "clicked", G_CALLBACK(onCancel), &d);
     GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 7);
+    // Under the picture, clear of Save: the notices the program's star data and fonts require.
+    GtkWidget* credits = gtk_button_new_with_mnemonic("_Credits");
+    gtk_widget_set_size_request(credits, 72, 25);
+    g_signal_connect(credits, "clicked", G_CALLBACK(onCredits), &d);
+    gtk_widget_set_sensitive(credits, !d.env->notices.empty());
+    gtk_box_pack_start(GTK_BOX(buttons), credits, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(buttons), save, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(buttons), cancel, FALSE, FALSE, 0);
-    gtk_widget_set_margin_start(buttons, 84);
+    gtk_widget_set_margin_start(buttons, 5);
     gtk_widget_set_margin_top(buttons, 7);
     gtk_widget_set_margin_bottom(buttons, 6);
 
@@ -372,8 +411,8 @@ GtkWidget* buildWindow(Dialog& d, const SettingsDialogModel& model) {
     gtk_widget_set_can_default(cancel, TRUE);
     gtk_window_set_default(GTK_WINDOW(window), cancel);
     gtk_window_set_focus(GTK_WINDOW(window), save);
-    d.tabOrder = {save,          cancel,   d.showFps,     d.showSeconds, d.cameraSpeed,
-                  d.monitors,    d.maxFps, d.clockFormat, d.noFlash,     d.burnInCare};
+    d.tabOrder = {save,     cancel,        d.showFps, d.showSeconds, d.cameraSpeed, d.monitors,
+                  d.maxFps, d.clockFormat, d.noFlash, d.burnInCare,  credits};
 
     g_signal_connect(window, "key-press-event", G_CALLBACK(onKeyPress), &d);
     g_signal_connect(window, "delete-event", G_CALLBACK(onDelete), &d);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "settings/profile_store.h"
 #include "settings/settings_place.h"
@@ -18,6 +19,7 @@ struct SettingsDialogEnv {
     SettingsPlace place;                            // where the file is, and keeping its path
     std::function<bool(const std::string&)> fileExists;
     ProfileStore* store = nullptr;
+    std::string_view notices;                       // shown by the Credits button; none when empty
     int* endedBySignal = nullptr;                   // set to SIGTERM or SIGINT when one ended it, else 0
 };
 

@@ -155,6 +155,8 @@ bool LinuxSystem::runSettingsDialog(std::int64_t, std::string& error) {
     env.place = settingsPlace();
     env.fileExists = [](const std::string& path) { return posix::fileExists(path); };
     env.store = &store;
+    const auto notices = embeddedAsset("NOTICES");
+    env.notices = std::string_view(reinterpret_cast<const char*>(notices.data()), notices.size());
     int endedBy = 0;
     env.endedBySignal = &endedBy;
     const bool shown = gtk::runSettingsDialog(env, error);

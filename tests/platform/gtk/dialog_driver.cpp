@@ -62,6 +62,8 @@ int main(int argc, char** argv) {
     env.place = velmora::fixedSettingsPlace(iniPath);
     env.fileExists = [](const std::string& p) { return velmora::posix::fileExists(p); };
     env.store = &store;
+    const auto notices = velmora::embeddedAsset("NOTICES");
+    env.notices = std::string_view(reinterpret_cast<const char*>(notices.data()), notices.size());
 
     std::string error;
     if (!velmora::gtk::runSettingsDialog(env, error)) {

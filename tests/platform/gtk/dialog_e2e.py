@@ -375,7 +375,7 @@ class Saving(DialogTest):
         ini = os.path.join(blocker, "Zuruzod.ini")
         p, win = self.open_dialog(ini=ini)
         self.keys("Tab", "Tab", "Tab", "Down", "Down")    # Wonder Show Seconds: 30
-        self.keys(*["Tab"] * 7)                           # round to Save
+        self.keys(*["Tab"] * 8)                           # round past Credits to Save
         self.save()
         wins = wait_until(lambda: len(dialog_windows()) == 2 and dialog_windows(), 5)
         self.assertTrue(wins, "no error box appeared")
@@ -480,6 +480,29 @@ class Link(DialogTest):
         time.sleep(0.5)
         self.assertIsNone(p.poll())
         self.assertEqual(dialog_windows(), [win], "nothing is shown when the browser cannot start")
+        self.focus(win)
+        self.keys("Escape")
+        self.assert_exits(p)
+
+
+@unittest.skipUnless(os.environ.get("DISPLAY"), "needs an X server")
+class Credits(DialogTest):
+    def test_credits_button_shows_the_notices_and_keeps_the_dialog(self):
+        p, win = self.open_dialog()
+        self.keys("alt+c")
+        credits = wait_until(lambda: run("xdotool", "search", "--onlyvisible", "--name", "^Credits$",
+                                         check=False).split(), 5)
+        self.assertTrue(credits, "the Credits button opens the credits")
+        time.sleep(0.5)  # drawn
+        shot = screenshot("credits")
+        x0, y0, w, h = geometry(credits[0])
+        # Lines of dark text on the page: enough ink, in many rows, none of it one flat block.
+        ink_rows = sum(1 for y in range(y0, y0 + h, 2)
+                       if sum(1 for x in range(x0, x0 + w, 2) if sum(shot.rgb(x, y)) < 200) > 2)
+        self.assertGreater(ink_rows, 40, "the window shows many lines of text")
+        self.keys("Escape")
+        self.assertTrue(wait_until(lambda: dialog_windows() == [win], 5), "the credits close, the dialog stays")
+        self.assertIsNone(p.poll())
         self.focus(win)
         self.keys("Escape")
         self.assert_exits(p)
