@@ -320,7 +320,7 @@ class Saving(DialogTest):
         self.keys("Tab", "Down", "Down")                  # Clock Format: Locale -> 12-hour
         self.keys("Tab", "space", "Tab", "space")         # tick No Flashes and Burn-in Care
         screenshot("hud-choices")
-        self.keys("Tab")                                  # round to Save
+        self.keys("Tab", "Tab")                           # round past Credits to Save
         self.save()
         self.assert_exits(p)
         got = {k: v for (_, k), v in settings_of(self.ini).items()}
