@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -116,6 +117,21 @@ bool makeDirectories(const std::string& folder, mode_t mode) {
         return true;
     }
     return errno == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+mode_t creationMode(mode_t wanted) {
+    mode_t mask = 022;  // the usual one, where the kernel does not tell
+    if (std::FILE* f = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned value = 0;
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = static_cast<mode_t>(value & 0777);
+                break;
+            }
+        std::fclose(f);
+    }
+    return wanted & ~mask;
 }
 
 bool writeFileAtomically(const std::string& path, const std::string& bytes, const FileAccess& access) {

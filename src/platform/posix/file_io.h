@@ -66,6 +66,10 @@ bool makeDirectories(const std::string& folder, mode_t mode);
 // The folder part of a path ("." for a bare name).
 std::string parentFolder(const std::string& path);
 
+// The mode a file created with the wanted bits gets under the process's umask, read without
+// changing it (setting it, even briefly, would race other threads creating files).
+mode_t creationMode(mode_t wanted);
+
 // Writes the bytes to a temporary file in the same folder and renames it over the path, so
 // readers see the old file or the new one, never a mix, and a failure leaves the old one. The
 // new file gets the owner and mode asked for; when the owner cannot be given (only the

@@ -11,6 +11,8 @@
 
 namespace velmora::wayland {
 
+struct WindowState;
+
 // The saver's window on a Wayland compositor: one surface with its own EGL surface per output
 // (a layer surface where the compositor offers the layer shell, else a full-screen toplevel),
 // or one plain toplevel for a window of our own. One GL context draws them all.
@@ -48,8 +50,7 @@ public:
 
 private:
     WaylandWindow();
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<WindowState> impl_;
 };
 
 }  // namespace velmora::wayland

@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: MIT
+#include "platform/egl/egl_context.h"
+
+#include <EGL/eglext.h>
+
+#include <algorithm>
+
+namespace velmora::egl {
+
+namespace {
+
+// Eight bits a channel without alpha first: the show's alpha must not let the desktop through,
+// and deeper formats cost the software rasteriser and the compositor dearly.
+int configRank(EGLDisplay display, EGLConfig c) {
+    EGLint r = 0, g = 0, b = 0, a = 0;
+    eglGetConfigAttrib(display, c, EGL_RED_SIZE, &r);
+    eglGetConfigAttrib(display, c, EGL_GREEN_SIZE, &g);
+    eglGetConfigAttrib(display, c, EGL_BLUE_SIZE, &b);
+    eglGetConfigAttrib(display, c, EGL_ALPHA_SIZE, &a);
+    const bool eight = r == 8 && g == 8 && b == 8;
+    return (eight ? 0 : 2) + (a == 0 ? 0 : 1);
+}
+
+}  // namespace
+
+std::unique_ptr<EglContext> EglContext::open(EGLenum platform, void* nativeDisplay, EGLint surfaceType,
+                                             ConfigChoice choice, const EglMessages& messages, const char* contextFailed,
+                                             std::string& error) {
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    std::unique_ptr<EglContext> c(new EglContext());
+    EGLDisplay display = getPlatformDisplay ? getPlatformDisplay(platform, nativeDisplay, nullptr) : EGL_NO_DISPLAY;
+    if (display == EGL_NO_DISPLAY) {
+        error = messages.noDisplay;
+        return nullptr;
+    }
+    if (!eglInitialize(display, nullptr, nullptr)) {
+        error = messages.initFailed;
+        return nullptr;
+    }
+    c->display_ = display;  // from here the destructor terminates it
+    eglBindAPI(EGL_OPENGL_API);
+    const EGLint attrs[] = {EGL_SURFACE_TYPE, surfaceType, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_RED_SIZE, 8,
+                            EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_DEPTH_SIZE, 24, EGL_NONE};
+    EGLConfig configs[64];
+    EGLint n = 0;
+    if (!eglChooseConfig(display, attrs, configs, 64, &n) || n < 1) {
+        error = messages.noConfig;
+        return nullptr;
+    }
+    c->config_ = choice == ConfigChoice::FirstMatch
+                     ? configs[0]
+                     : *std::min_element(configs, configs + n, [&](EGLConfig x, EGLConfig y) {
+                           return configRank(display, x) < configRank(display, y);
+                       });
+    // 2.1 asks for the fixed-function pipeline; Mesa answers with its compatibility profile.
+    const EGLint ctxAttrs[] = {EGL_CONTEXT_MAJOR_VERSION, 2, EGL_CONTEXT_MINOR_VERSION, 1, EGL_NONE};
+    c->context_ = eglCreateContext(display, c->config_, EGL_NO_CONTEXT, ctxAttrs);
+    if (c->context_ == EGL_NO_CONTEXT) {
+        error = contextFailed;
+        return nullptr;
+    }
+    return c;
+}
+
+EglContext::~EglContext() {
+    if (display_ == EGL_NO_DISPLAY) return;
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
+    eglTerminate(display_);
+}
+
+bool EglContext::makeCurrent(EGLSurface draw, EGLSurface read) const {
+    const EGLContext ctx = draw == EGL_NO_SURFACE && read == EGL_NO_SURFACE ? EGL_NO_CONTEXT : context_;
+    return eglMakeCurrent(display_, draw, read, ctx) == EGL_TRUE;
+}
+
+void* EglContext::glProc(const char* name) { return reinterpret_cast<void*>(eglGetProcAddress(name)); }
+
+}  // namespace velmora::egl
