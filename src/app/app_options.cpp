@@ -8,6 +8,8 @@
 #include <limits>
 #include <string>
 
+#include "host/frame_size.h"
+
 namespace velmora {
 
 namespace {
@@ -259,6 +261,11 @@ std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, 
                 break;
         }
     }
+    // One limit however the frame is sized: a layout without --size makes a frame that holds it.
+    const bool byLayout = o.monitorsLayout && !o.sizeGiven;
+    const auto [w, h] = byLayout ? layoutExtent(*o.monitorsLayout) : std::pair<long long, long long>{o.width, o.height};
+    error = frameSizeProblem(byLayout ? "--monitors-layout" : "--size", w, h);
+    if (!error.empty()) return std::nullopt;
     return o;
 }
 

@@ -13,6 +13,7 @@
 
 #include "app/show_app.h"
 #include "app/wall_clock.h"
+#include "host/frame_size.h"
 #include "host/saver_loop.h"
 #include "host/screen_saver.h"
 
@@ -107,15 +108,12 @@ int runRecording(AppOptions o, SaverSystem& sys, const std::string& campaignUrl)
     // A recording divided into monitors is as large as they are together.
     std::vector<MonitorRect> monitors = o.monitorsLayout.value_or(std::vector<MonitorRect>{});
     const double scale = o.dpi ? scaleFromDpi(*o.dpi) : 1.0;
+    for (MonitorRect& m : monitors) m.scale = scale;
     if (!monitors.empty() && !o.sizeGiven) {
-        o.width = 0;
-        o.height = 0;
-    }
-    for (MonitorRect& m : monitors) {
-        m.scale = scale;
-        if (o.sizeGiven) continue;
-        o.width = std::max(o.width, m.x + m.width);
-        o.height = std::max(o.height, m.y + m.height);
+        // The options refused a layout larger than a frame can be.
+        const auto [w, h] = layoutExtent(monitors);
+        o.width = static_cast<int>(w);
+        o.height = static_cast<int>(h);
     }
     auto target = sys.createOffscreen(o.width, o.height, error);
     if (!target) {
@@ -211,10 +209,9 @@ int runLive(const AppOptions& o, SaverSystem& sys, const std::string& campaignUr
                 return 1;
             }
         } else if (!testWindow && !win->embedInto(static_cast<std::int64_t>(o.hostWindow))) {
-            char text[64];
-            std::snprintf(text, sizeof text, "window 0x%llx does not exist",
-                          static_cast<unsigned long long>(o.hostWindow));
-            sys.reportError(text);
+            char text[40];
+            std::snprintf(text, sizeof text, "window 0x%llx ", static_cast<unsigned long long>(o.hostWindow));
+            sys.reportError(text + win->embedFailure());
             return 1;
         }
     } else {
@@ -236,6 +233,7 @@ int runLive(const AppOptions& o, SaverSystem& sys, const std::string& campaignUr
     RealWallClock wall;
     ShowApp app(wall, win->glProc(), o.hiddenExtensions);
     TraceFile trace(o, sys);
+    if (!trace.usable()) return 1;
     app.setTrace(trace.get());
     // The preview reads no settings file; its flags still count.
     const Settings settings = runSettings(previewMode ? Settings{} : sys.readSettings(), o);

@@ -42,6 +42,8 @@ public:
     // Becomes a child of a foreign window at (0, 0) with its size; false when the handle names
     // no window.
     virtual bool embedInto(std::int64_t parent) = 0;
+    // What was wrong with the window the last embedInto refused, after its id.
+    virtual std::string embedFailure() const { return "does not exist"; }
     // Draws on the screen's root window, as hacks do without a manager's window: in the
     // virtual root where the desktop makes one, else over the screen below every other window.
     // False where the platform has no such window.

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Test helper: a plain X window that stands for a preview pane or a screen-saver manager's
 // window. Prints its id, then destroys the window when a line arrives on standard input.
-// With "vroot" after the size it marks itself as the screen's virtual root, as some desktops do.
+// With "vroot" after the size it marks itself as the screen's virtual root, as some desktops do;
+// with "inputonly" it is an InputOnly window, which nothing can be drawn in.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -16,8 +17,11 @@ int main(int argc, char** argv) {
     int h = argc > 2 ? std::atoi(argv[2]) : 150;
     Display* d = XOpenDisplay(nullptr);
     if (!d) return 1;
-    Window win = XCreateSimpleWindow(d, DefaultRootWindow(d), 10, 10, w, h, 0, 0, 0);  // black: drawing shows
-    if (argc > 3 && std::string(argv[3]) == "vroot")
+    const std::string kind = argc > 3 ? argv[3] : "";
+    Window win = kind == "inputonly"
+                     ? XCreateWindow(d, DefaultRootWindow(d), 10, 10, w, h, 0, 0, InputOnly, CopyFromParent, 0, nullptr)
+                     : XCreateSimpleWindow(d, DefaultRootWindow(d), 10, 10, w, h, 0, 0, 0);  // black: drawing shows
+    if (kind == "vroot")
         XChangeProperty(d, win, XInternAtom(d, "__SWM_VROOT", False), XA_WINDOW, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&win), 1);
     XMapWindow(d, win);

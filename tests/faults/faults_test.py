@@ -348,6 +348,11 @@ class StrictFlags(Env):
         (("--frames", " 5"), '--frames wants a whole number from 1 to 100000000, not " 5"'),
         (("--frames", "+5"), '--frames wants a whole number from 1 to 100000000, not "+5"'),
         (("--size", " 16x16"), '--size wants WxH, each from 16 to 8192, not " 16x16"'),
+        # One limit however the frame is sized.
+        (("--record", "f", "--size", "8192x8192"), "--size makes a 8192x8192 frame; frames are at most 8192 pixels"),
+        (("--record", "f", "--monitors-layout", "8192x8192+8192+8192"),
+         "--monitors-layout makes a 16384x16384 frame; frames are at most 8192 pixels a side and 33554432 pixels in all"),
+        (("--record", "f", "--monitors-layout", "1920x1080+0+0,1920x1080+7000+0"), "--monitors-layout makes a 8920x1080"),
         (("--window-id", "+0x10"), '--window-id wants a window id (decimal or 0x-hex), not "+0x10"'),
         (("--start-utc", "2023-02-30T00:00:00Z"), "--start-utc wants a real UTC time"),
         (("--start-utc", "2024-04-31T00:00:00Z"), "--start-utc wants a real UTC time"),
@@ -671,6 +676,38 @@ class WriteErrors(SystemReasons):
 
 @unittest.skipUnless(os.environ.get("DISPLAY"), "needs an X server")
 class WriteErrorsLive(SystemReasons):
+    def test_a_trace_that_cannot_be_opened_ends_the_run_and_no_planted_link_is_followed(self):
+        user = fault_user()
+        self.assertIsNotNone(user, "needs the superuser, useradd and setpriv")
+        # A shared temporary folder where another user planted a link to one of our files.
+        os.chmod(self.tmp, 0o755)
+        shared = self.path("shared")
+        os.makedirs(shared)
+        os.chmod(shared, 0o1777)
+        victim = self.write("victim", b"precious\n")
+        planted = os.path.join(shared, "t.jsonl")
+        os.symlink(victim, planted)
+        os.lchown(planted, user.pw_uid, user.pw_gid)
+        missing = self.path("no", "such", "t.jsonl")
+        cases = [
+            ("missing folder", missing, "No such file or directory"),
+            ("planted link", planted, "Too many levels of symbolic links"),
+        ]
+        for mode in (("/s",), ("--record", self.path("frames"), "--size", "64x64", "--frames", "2")):
+            for name, trace, reason in cases:
+                with self.subTest(mode=mode[0], case=name):
+                    p = self.start(*mode, "--trace", trace)
+                    self.assertEqual(wait_exit(p, 10), 1, "the run ends with status 1")
+                    self.assertIn("velmora3d: cannot write the trace file %s: %s" % (trace, reason), self.stderr(p))
+                    with open(victim, "rb") as f:
+                        self.assertEqual(f.read(), b"precious\n")
+                    end_processes([p])
+        # Our own link there is ours to follow.
+        os.lchown(planted, 0, 0)
+        p = self.start("--record", self.path("frames"), "--size", "64x64", "--frames", "2", "--trace", planted)
+        self.assertEqual(wait_exit(p, 30), 0, self.stderr(p))
+        self.assertEqual(len(read_trace(victim)), 2)
+
     def test_a_live_trace_whose_reader_goes_away_ends_with_a_message(self):
         p = subprocess.Popen([SAVER, "--window", "--trace", "/dev/stdout"], env=self.env, cwd=self.tmp,
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -868,6 +905,33 @@ class HostWindowGone(Env):
                             # Gone before the saver could embed: a window id that names nothing.
                             self.assertEqual((code, args[0]), (1, "--window-id"), err)
                             self.assertIn("does not exist", err)
+
+
+@unittest.skipUnless(os.environ.get("DISPLAY"), "needs an X server")
+class WrongWindowSystem(Env):
+    """A window or a server the saver cannot draw with is named for what it lacks."""
+
+    def test_messages_say_what_is_wrong(self):
+        host = subprocess.Popen([HOSTWIN, "200", "150", "inputonly"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                text=True)
+        self.procs.append(host)
+        inputonly = int(host.stdout.readline())
+        _, noglx = start_xvfb(self, "-extension", "GLX")
+        cases = [
+            ("--window-id InputOnly", ("--window-id", str(inputonly)), {}, "window 0x%x is an InputOnly window" % inputonly),
+            ("XSCREENSAVER_WINDOW InputOnly", ("--root",), {"XSCREENSAVER_WINDOW": str(inputonly)},
+             "window 0x%x is an InputOnly window" % inputonly),
+            ("no GLX", ("/s",), {"DISPLAY": noglx}, "the X server has no OpenGL (GLX)"),
+            ("no GLX, X11 asked for", ("--platform", "x11", "/s"), {"DISPLAY": noglx}, "the X server has no OpenGL (GLX)"),
+        ]
+        for name, args, env, message in cases:
+            with self.subTest(name):
+                p = self.start(*args, env=dict(self.env, **env))
+                self.assertEqual(wait_exit(p, 20), 1)
+                err = self.stderr(p)
+                self.assertIn(message, err)
+                self.assertNotIn("does not exist", err)
+                self.assertNotIn("no X display", err)
 
 
 @unittest.skipUnless(os.environ.get("DISPLAY"), "needs an X server")

@@ -12,6 +12,7 @@
 #include "core/embedded_assets.h"
 #include "platform/egl/egl_offscreen.h"
 #include "platform/gtk/settings_dialog.h"
+#include "platform/posix/file_io.h"
 #include "platform/posix/file_profile_store.h"
 #include "platform/posix/file_registry.h"
 #include "platform/posix/instance_lock.h"
@@ -109,8 +110,9 @@ std::unique_ptr<SaverWindow> LinuxSystem::createWindow(int width, int height, co
     if (!win || !win->create(width, height, error)) {
         if (platform == Platform::Auto) {
             const char* x = std::getenv("DISPLAY");
-            error = "no Wayland compositor (" + waylandError + ") and no X display (" +
-                    (x && *x ? error : std::string("DISPLAY is not set")) + ")";
+            // An X server that answered is there, whatever it lacks.
+            error = "no Wayland compositor (" + waylandError + ") and " +
+                    (win ? error : "no X display (" + (x && *x ? error : std::string("DISPLAY is not set")) + ")");
         }
         return nullptr;
     }
@@ -173,6 +175,8 @@ void LinuxSystem::enterProgramFolder() {
         // Not fatal: nothing of ours is read from the working folder.
     }
 }
+
+std::FILE* LinuxSystem::createTextFile(const std::string& path) { return posix::createTextFile(path); }
 
 bool LinuxSystem::terminationRequested() { return posix::terminationSignal() != 0; }
 

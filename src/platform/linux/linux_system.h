@@ -28,6 +28,7 @@ public:
     Settings readSettings() override;
     bool runSettingsDialog(std::int64_t ownerWindow, std::string& error) override;
     void enterProgramFolder() override;
+    std::FILE* createTextFile(const std::string& path) override;
     bool terminationRequested() override;
     // After a run that SIGTERM or SIGINT ended: ends the process by that signal, as managers
     // expect of a hack; returns when no signal ended the run.

@@ -119,6 +119,34 @@ bool makeDirectories(const std::string& folder, mode_t mode) {
     return errno == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::FILE* createTextFile(const std::string& path) {
+    int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY;
+    struct stat folder {};
+    const bool shared = ::stat(parentFolder(path).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) &&
+                        (folder.st_mode & S_IWOTH);
+    bool refused = false;
+    if (shared) {
+        struct stat link {};
+        const bool isLink = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+        // Anyone who could swap a trusted link for another is its owner or the folder's.
+        refused = isLink && link.st_uid != ::geteuid() && link.st_uid != folder.st_uid;
+        if (!isLink || refused) flags |= O_NOFOLLOW;
+    }
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) {
+        // Kernels differ in what they say; the reason is the link.
+        if (refused) errno = ELOOP;
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, "w");
+    if (!f) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return f;
+}
+
 mode_t creationMode(mode_t wanted) {
     mode_t mask = 022;  // the usual one, where the kernel does not tell
     if (std::FILE* f = std::fopen("/proc/self/status", "re")) {

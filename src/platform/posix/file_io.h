@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 #include <cstddef>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
@@ -65,6 +66,12 @@ bool makeDirectories(const std::string& folder, mode_t mode);
 
 // The folder part of a path ("." for a bare name).
 std::string parentFolder(const std::string& path);
+
+// Opens a text file for writing, created or emptied. A link at the path is not followed in a
+// sticky folder that everyone may write to (a shared temporary folder) unless its owner is us
+// or the folder's, as the kernel's protected_symlinks does: another user could have planted it
+// to make us overwrite one of our files. nullptr with errno set (ELOOP for such a link).
+std::FILE* createTextFile(const std::string& path);
 
 // The mode a file created with the wanted bits gets under the process's umask, read without
 // changing it (setting it, even briefly, would race other threads creating files).

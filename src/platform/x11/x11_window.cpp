@@ -159,6 +159,11 @@ X11Window::~X11Window() {
 
 bool X11Window::create(int width, int height, std::string& error) {
     Impl& m = *impl_;
+    int glxError = 0, glxEvent = 0;
+    if (!glXQueryExtension(m.dpy, &glxError, &glxEvent)) {
+        error = "the X server has no OpenGL (GLX)";
+        return false;
+    }
     int attrs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
                    GLX_DEPTH_SIZE, 24, None};
     m.vi = glXChooseVisual(m.dpy, m.screen, attrs);
@@ -216,6 +221,11 @@ bool X11Window::embedInto(std::int64_t parent) {
     Status ok = XGetWindowAttributes(m.dpy, static_cast<Window>(parent), &wa);
     XSync(m.dpy, False);
     if (!ok || gLastXError) return false;
+    // Nothing can be drawn in it, nor in a child of it.
+    if (wa.c_class == InputOnly) {
+        embedFailure_ = "is an InputOnly window";
+        return false;
+    }
     // We only ask for structure events on a window that is not ours.
     XSelectInput(m.dpy, static_cast<Window>(parent), StructureNotifyMask);
     XReparentWindow(m.dpy, m.win, static_cast<Window>(parent), 0, 0);

@@ -26,6 +26,7 @@ public:
     bool create(int width, int height, std::string& error);
     // Reparents into a foreign window at (0, 0) with its size; false when it names no window.
     bool embedInto(std::int64_t parent) override;
+    std::string embedFailure() const override { return embedFailure_; }
     bool drawOnRootWindow() override;
     void makeFullScreenTopMost() override;
     void setTitle(const std::string& title);
@@ -57,6 +58,7 @@ private:
     int width_ = 0, height_ = 0;
     std::uint64_t parent_ = 0;
     bool closed_ = false;
+    std::string embedFailure_ = "does not exist";
     std::vector<ViewRect> views_;
     void refreshViews();
 };
