@@ -225,6 +225,45 @@ class Wayland(unittest.TestCase):
         self.assertLess(time.time() - started, 3.0)
 
 
+@unittest.skipUnless(HAVE_SWAY and SAVER, "needs root (for the test user), sway, grim and wtype")
+class FrozenCompositor(unittest.TestCase):
+    """A compositor that stops answering (stopped, or hung) must not keep the saver from ending
+    when it is asked to: its swaps and round trips wait on the compositor."""
+
+    def test_a_termination_request_ends_the_run_while_the_compositor_is_stopped(self):
+        sway = SwaySession(640, 480)
+        sway.start()
+        try:
+            saver = sway.install(SAVER)
+            for args in (("/s",), ("--wallpaper",)):
+                with self.subTest(args=args):
+                    trace = os.path.join(sway.home, "trace.jsonl")
+                    p = sway.spawn(saver, *args, "--trace", trace)
+                    end = time.time() + 20
+                    while time.time() < end and not (os.path.exists(trace) and os.path.getsize(trace) > 20000):
+                        time.sleep(0.1)
+                    self.assertIsNone(p.poll(), "the show must be running")
+                    os.kill(sway.sway.pid, signal.SIGSTOP)
+                    try:
+                        # Long enough for every buffer to be waiting on the compositor.
+                        time.sleep(1.5)
+                        asked = time.time()
+                        p.terminate()
+                        code = wait_exit(p, 10)
+                        took = time.time() - asked
+                        stuck = stuck_report(p) if code is None else ""
+                    finally:
+                        os.kill(sway.sway.pid, signal.SIGCONT)
+                    if code is None:
+                        self.fail("a stopped compositor kept the saver from ending\n" + stuck)
+                    self.assertEqual(code, -signal.SIGTERM)
+                    # Half a second is the saver's own deadline; the rest is room for a loaded machine.
+                    self.assertLess(took, 5.0)
+                    os.unlink(trace)
+        finally:
+            sway.stop()
+
+
 class NoWindowSystem(unittest.TestCase):
     @unittest.skipUnless(SAVER, "needs the program")
     def test_messages_and_exit_codes(self):

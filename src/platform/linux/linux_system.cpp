@@ -95,6 +95,8 @@ std::unique_ptr<SaverWindow> LinuxSystem::createWindow(int width, int height, co
                                                        std::string& error) {
     using Platform = AppOptions::Platform;
     const Platform platform = impl_->platform;
+    // A frozen compositor or X server holds a swap or a round trip for as long as it likes.
+    posix::endStuckRunsOnTermination();
     const char* waylandName = std::getenv("WAYLAND_DISPLAY");
     const bool waylandSet = (waylandName && *waylandName) || std::getenv("WAYLAND_SOCKET");
     std::string waylandError = "WAYLAND_DISPLAY is not set";

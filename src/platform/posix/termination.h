@@ -7,6 +7,10 @@ namespace velmora::posix {
 // ends by that same signal with the default action, so a parent (a screen-saver manager) sees
 // the death it asked for rather than a normal exit.
 void installTerminationHandlers();
+// From now on, a program that a termination signal asked to end and that has not ended half a
+// second later (stuck in a wait on a window system that has stopped answering) is ended by
+// that signal there and then: whoever ends us must not depend on the display's health.
+void endStuckRunsOnTermination();
 // The signal that asked the program to end; 0 while none did.
 int terminationSignal();
 // For code that took the signal through a handler of its own (a toolkit's main loop).
