@@ -309,3 +309,41 @@ def running(program):
         if stat[stat.rindex(")") + 2] not in "ZX":
             found.append(int(pid))
     return found
+
+
+def lum(rows, x, y):
+    r = rows[y]
+    return (r[3 * x] + r[3 * x + 1] + r[3 * x + 2]) // 3
+
+
+def globe_in_picture(w, h, rows):
+    """Whether the picture shows the globe in its centre: the column through the centre is
+    globe (never pure black, even on the night side) from the middle up to most of the globe's
+    radius, and the sky (pure black but for stars) lies above its top, with the top edge the
+    same height left and right of the centre column. Returns (ok, why)."""
+    cx, cy = w // 2, h // 2
+    # The globe's top on the centre column: the first of eight sky pixels in a row, going up.
+    top, run = None, 0
+    for y in range(cy, -1, -1):
+        run = run + 1 if lum(rows, cx, y) == 0 else 0
+        if run == 8:
+            top = y + 8
+            break
+    if top is None:
+        return False, "no sky above the centre"
+    radius = cy - top
+    if radius < h // 8:
+        return False, "globe too small or not at the centre (top at %d of %d)" % (top, h)
+
+    def top_at(x):
+        for y in range(top - radius // 4, cy):
+            if lum(rows, x, y) > 0 and all(lum(rows, x, y + k) > 0 for k in range(1, 6)):
+                return y
+        return None
+
+    # A circle centred on the picture has its edge at the same height on both sides.
+    off = radius // 2
+    left, right = top_at(cx - off), top_at(cx + off)
+    if left is None or right is None or abs(left - right) > max(4, radius // 20):
+        return False, "edge heights %s and %s at %d px either side of the centre" % (left, right, off)
+    return True, "globe radius %d, top %d" % (radius, top)

@@ -9,7 +9,7 @@ import tempfile
 import time
 import unittest
 
-from saver_testlib import end_processes, private_env, start_xvfb, program_under_test, read_png_rgb, run_tests, wait_exit
+from saver_testlib import end_processes, globe_in_picture, private_env, start_xvfb, program_under_test, read_png_rgb, run_tests, wait_exit
 
 SAVER = program_under_test(os.environ.get("VELMORA3D"))
 HOSTWIN = os.environ.get("VELMORA_HOSTWIN")
@@ -201,6 +201,92 @@ class Live(unittest.TestCase):
         height, width = text_extent(rows, x0, y0, 400 - x0, 14, least=2, level=100)
         self.assertTrue(20 <= width <= 400 - x0 - 2, width)
         self.assertLessEqual(height, 12)
+        p.terminate()
+        self.assertEqual(wait_exit(p, 5), -signal.SIGTERM)
+
+
+@unittest.skipUnless(tools_present(), "needs Xvfb, xrandr and ImageMagick")
+class LiveChanges(unittest.TestCase):
+    """Monitors and the screen change while the full-screen saver runs: an Xvfb of the test's
+    own that can be 3840x1080, started at 1920x1080, with RandR monitors set by xrandr."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.procs = []
+        self.xvfb, display = start_xvfb("-noreset", "-nolisten", "tcp", "-screen", "0", "3840x1080x24")
+        self.procs.append(self.xvfb)
+        self.env = private_env(self.tmp.name, self.tmp.name)
+        self.env["DISPLAY"] = display
+        # A smaller mode to start from, so that the screen can grow while the saver runs.
+        self.xrandr("--newmode", "half", "0", "1920", "0", "0", "0", "1080", "0", "0", "0")
+        self.xrandr("--addmode", "screen", "half")
+        self.xrandr("--output", "screen", "--mode", "half", "--fb", "1920x1080")
+
+    def tearDown(self):
+        end_processes(self.procs)
+        self.tmp.cleanup()
+
+    def xrandr(self, *args):
+        subprocess.run(["xrandr", *args], env=self.env, check=True, capture_output=True, timeout=10)
+
+    def monitors(self, *rects):
+        for name in subprocess.run(["xrandr", "--listmonitors"], env=self.env, capture_output=True, text=True,
+                                   check=True, timeout=10).stdout.split("\n")[1:]:
+            name = name.split()[1].lstrip("+*") if name.strip() else ""
+            if name.startswith("M"):  # ours; the output's own one goes when M0 takes its output
+                self.xrandr("--delmonitor", name)
+        for i, (w, h, x, y) in enumerate(rects):
+            self.xrandr("--setmonitor", "M%d" % i, "%d/%dx%d/%d+%d+%d" % (w, w // 4, h, h // 4, x, y),
+                        "screen" if i == 0 else "none")
+
+    def grab(self, name):
+        path = os.path.join(SHOTS or self.tmp.name, name + ".png")
+        subprocess.run(["import", "-window", "root", "-depth", "8", "-define", "png:color-type=2", path],
+                       env=self.env, check=True, timeout=30)
+        return read_png_rgb(path)
+
+    def assert_globe_per_monitor(self, name, rects, screen):
+        """A centred globe on each monitor and the whole screen drawn by the saver, waiting for
+        the saver to follow the change."""
+        end, why = time.time() + 20, ""
+        while time.time() < end:
+            w, h, rows = self.grab(name)
+            why = "screen %dx%d, not %dx%d" % (w, h, *screen) if (w, h) != screen else ""
+            # A monitor wider than 16:9 shows a globe taller than itself; its clock tells.
+            for mw, mh, mx, my in [r for r in rects if r[0] * 9 <= r[1] * 16] if not why else ():
+                ok, what = globe_in_picture(mw, mh, crop(rows, mx, my, mw, mh))
+                if not ok:
+                    why = "monitor %dx%d+%d+%d: %s" % (mw, mh, mx, my, what)
+                    break
+            if not why:
+                # Covered: the clock of every monitor is drawn at its own corner.
+                for mw, mh, mx, my in rects:
+                    if text_extent(rows, mx + mw - 240, my + mh - 110, 230, 40)[1] <= 100:
+                        why = "no clock at the corner of the monitor at %d" % mx
+                        break
+            if not why:
+                return
+            time.sleep(0.5)
+        self.fail("%s: %s" % (name, why))
+
+    def test_views_follow_monitors_and_the_window_follows_the_screen(self):
+        self.monitors((1920, 1080, 0, 0))
+        p = subprocess.Popen([SAVER, "/s"], env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE)
+        self.procs.append(p)
+        self.assert_globe_per_monitor("one-monitor", [(1920, 1080, 0, 0)], (1920, 1080))
+        steps = [
+            ("screen-grown", [(1920, 1080, 0, 0), (1920, 1080, 1920, 0)], True),
+            ("one-wide-monitor", [(2560, 1080, 0, 0), (1280, 1080, 2560, 0)], False),
+            ("three-monitors", [(1280, 1080, 0, 0), (1280, 1080, 1280, 0), (1280, 1080, 2560, 0)], False),
+        ]
+        for name, rects, grow in steps:
+            with self.subTest(name):
+                if grow:
+                    self.xrandr("--output", "screen", "--mode", "3840x1080", "--fb", "3840x1080")
+                self.monitors(*[(w, h, x, y) for w, h, x, y in rects])
+                self.assert_globe_per_monitor(name, rects, (3840, 1080))
+                self.assertIsNone(p.poll(), "the saver must keep running")
         p.terminate()
         self.assertEqual(wait_exit(p, 5), -signal.SIGTERM)
 

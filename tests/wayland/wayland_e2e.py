@@ -11,7 +11,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from saver_testlib import program_under_test, read_png_rgb, run_tests, stuck_report, wait_exit  # noqa: E402
+from saver_testlib import globe_in_picture, lum, program_under_test, read_png_rgb, run_tests, stuck_report, wait_exit  # noqa: E402
 from sway_session import SwaySession  # noqa: E402
 
 SAVER_BINARY = os.environ.get("VELMORA3D")
@@ -20,43 +20,9 @@ VIRTUAL_POINTER = os.environ.get("VELMORA_VIRTUAL_POINTER")
 HAVE_SWAY = all(shutil.which(t) for t in ("sway", "swaymsg", "grim", "wtype")) and os.geteuid() == 0
 
 
-def lum(rows, x, y):
-    r = rows[y]
-    return (r[3 * x] + r[3 * x + 1] + r[3 * x + 2]) // 3
-
-
 def globe_centred(path):
-    """Whether the picture shows the globe in its centre: the column through the centre is
-    globe (never pure black, even on the night side) from the middle up to most of the globe's
-    radius, and the sky (pure black but for stars) lies above its top, with the top edge the
-    same height left and right of the centre column. Returns (ok, why)."""
-    w, h, rows = read_png_rgb(path)
-    cx, cy = w // 2, h // 2
-    # The globe's top on the centre column: the first of eight sky pixels in a row, going up.
-    top, run = None, 0
-    for y in range(cy, -1, -1):
-        run = run + 1 if lum(rows, cx, y) == 0 else 0
-        if run == 8:
-            top = y + 8
-            break
-    if top is None:
-        return False, "no sky above the centre"
-    radius = cy - top
-    if radius < h // 8:
-        return False, "globe too small or not at the centre (top at %d of %d)" % (top, h)
-
-    def top_at(x):
-        for y in range(top - radius // 4, cy):
-            if lum(rows, x, y) > 0 and all(lum(rows, x, y + k) > 0 for k in range(1, 6)):
-                return y
-        return None
-
-    # A circle centred on the picture has its edge at the same height on both sides.
-    off = radius // 2
-    left, right = top_at(cx - off), top_at(cx + off)
-    if left is None or right is None or abs(left - right) > max(4, radius // 20):
-        return False, "edge heights %s and %s at %d px either side of the centre" % (left, right, off)
-    return True, "globe radius %d, top %d" % (radius, top)
+    """Whether the screenshot shows the globe in its centre. Returns (ok, why)."""
+    return globe_in_picture(*read_png_rgb(path))
 
 
 def mean_lum(rows, x0, y0, x1, y1, step=5):
@@ -234,7 +200,7 @@ class FrozenCompositor(unittest.TestCase):
         sway = SwaySession(640, 480)
         sway.start()
         try:
-            saver = sway.install(SAVER)
+            saver = program_under_test(sway.install(SAVER_BINARY))
             for args in (("/s",), ("--wallpaper",)):
                 with self.subTest(args=args):
                     trace = os.path.join(sway.home, "trace.jsonl")

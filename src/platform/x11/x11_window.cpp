@@ -127,6 +127,7 @@ struct X11Window::Impl {
     bool fullscreen = false;
     bool belowAll = false;  // standing in for the root window
     bool focused = false;   // the full-screen window has had the keyboard
+    int randrEvents = -1;   // the first XRandR event code; -1 without the extension
 };
 
 std::unique_ptr<X11Window> X11Window::open(std::string& error) {
@@ -199,6 +200,12 @@ bool X11Window::create(int width, int height, std::string& error) {
         return false;
     }
     glXMakeCurrent(m.dpy, m.win, m.ctx);
+    // Monitors added, removed or replaced, and the screen growing or shrinking, in every mode:
+    // the full-screen window follows the screen, and the views follow the monitors.
+    int randrError = 0;
+    if (XRRQueryExtension(m.dpy, &m.randrEvents, &randrError)) XRRSelectInput(m.dpy, root, RRScreenChangeNotifyMask);
+    else m.randrEvents = -1;
+    XSelectInput(m.dpy, root, StructureNotifyMask);
     refreshViews();
     return true;
 }
@@ -246,11 +253,11 @@ bool X11Window::drawOnRootWindow() {
     const Window target = virtualRoot(m.dpy, root);
     if (target != root) return embedInto(static_cast<std::int64_t>(target));
     // On the real root our window stands in for it: the whole screen, below every other window,
-    // and no window manager's to frame. The root's size changes reach us as its ConfigureNotify.
+    // and no window manager's to frame. The root's size changes reach us as its ConfigureNotify
+    // (selected in create).
     XSetWindowAttributes swa{};
     swa.override_redirect = True;
     XChangeWindowAttributes(m.dpy, m.win, CWOverrideRedirect, &swa);
-    XSelectInput(m.dpy, root, StructureNotifyMask);
     width_ = DisplayWidth(m.dpy, m.screen);
     height_ = DisplayHeight(m.dpy, m.screen);
     XMoveResizeWindow(m.dpy, m.win, 0, 0, width_, height_);
@@ -347,19 +354,32 @@ std::pair<int, int> X11Window::cursorPos() {
 
 bool X11Window::pumpEvents(const WindowEvents& ev) {
     Impl& m = *impl_;
+    const Window root = RootWindow(m.dpy, m.screen);
+    bool resized = false, moved = false, screenChanged = false;
     while (XPending(m.dpy)) {
         XEvent e;
         XNextEvent(m.dpy, &e);
+        if (m.randrEvents >= 0 && e.type == m.randrEvents + RRScreenChangeNotify) {
+            XRRUpdateConfiguration(&e);
+            screenChanged = true;
+            continue;
+        }
         switch (e.type) {
             case ConfigureNotify:
                 if (e.xconfigure.window == m.win) {
-                    const bool resized = e.xconfigure.width != width_ || e.xconfigure.height != height_;
+                    resized |= e.xconfigure.width != width_ || e.xconfigure.height != height_;
                     width_ = e.xconfigure.width;
                     height_ = e.xconfigure.height;
                     // Moved or resized: the monitors it covers may have changed.
-                    refreshViews();
-                    if (resized && ev.resized) ev.resized(width_, height_);
-                } else if (e.xconfigure.window == m.parent) {
+                    moved = true;
+                    break;
+                }
+                if (e.xconfigure.window == root) {
+                    // The screen's size, or its monitors (the server tells of those this way too).
+                    if (m.randrEvents >= 0) XRRUpdateConfiguration(&e);
+                    screenChanged = true;
+                }
+                if (e.xconfigure.window == m.parent) {
                     // The host window changed size: follow it.
                     XResizeWindow(m.dpy, m.win, e.xconfigure.width, e.xconfigure.height);
                 }
@@ -403,6 +423,20 @@ bool X11Window::pumpEvents(const WindowEvents& ev) {
                 }
                 break;
             default: break;
+        }
+    }
+    if (screenChanged && m.fullscreen && !closed_) {
+        const int w = DisplayWidth(m.dpy, m.screen), h = DisplayHeight(m.dpy, m.screen);
+        // Our ConfigureNotify follows and lays the show out for the new size.
+        if (w != width_ || h != height_) XMoveResizeWindow(m.dpy, m.win, 0, 0, w, h);
+    }
+    if (screenChanged || moved) {
+        const std::vector<ViewRect> before = views_;
+        refreshViews();
+        if (resized || views_ != before) {
+            if (ev.resized) ev.resized(width_, height_);
+            // Monitors replaced under a window of the same size: every view is drawn anew.
+            if (ev.exposed) ev.exposed();
         }
     }
     return true;
