@@ -2,6 +2,7 @@
 #include "settings/ini_document.h"
 
 #include "settings/ascii_text.h"
+#include "settings/utf16_text.h"
 
 namespace velmora {
 
@@ -51,11 +52,7 @@ std::string readValue(std::string_view raw) {
 
 bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
-// The break for a last line that has none. A text ending in CR needs a full CRLF: a lone LF
-// would pair with that CR into one break and take the CR out of the line's value.
-std::string breakAfter(std::string_view text, const std::string& newline) {
-    return !text.empty() && text.back() == '\r' ? "\r\n" : newline;
-}
+constexpr std::string_view kUtf16LEMark = "\xFF\xFE", kUtf16BEMark = "\xFE\xFF";
 
 }  // namespace
 
@@ -102,20 +99,34 @@ IniDocument IniDocument::parse(std::span<const std::byte> bytes) {
 
 IniDocument IniDocument::parse(std::string_view text) {
     IniDocument doc;
+    if (text.starts_with(kUtf16LEMark) || text.starts_with(kUtf16BEMark)) {
+        doc.encoding_ = text.starts_with(kUtf16LEMark) ? Encoding::Utf16LE : Encoding::Utf16BE;
+        text.remove_prefix(2);
+        if (text.size() % 2) {
+            doc.oddByte_ = std::string(text.substr(text.size() - 1));
+            text.remove_suffix(1);
+        }
+        doc.text_ = utf16ToUtf8(text, doc.encoding_ == Encoding::Utf16BE);
+        return doc;
+    }
     doc.text_ = std::string(text);
     // A byte-order mark would otherwise glue itself to the first section's name.
     if (text.starts_with("\xEF\xBB\xBF")) doc.body_ = 3;
     return doc;
 }
 
-std::string IniDocument::serialize() const { return text_; }
+std::string IniDocument::serialize() const {
+    if (encoding_ == Encoding::Bytes) return text_;
+    const bool big = encoding_ == Encoding::Utf16BE;
+    return std::string(big ? kUtf16BEMark : kUtf16LEMark) + utf8ToUtf16(text_, big) + oddByte_;
+}
 
 template <typename Visit>
 void IniDocument::forEachLine(Visit visit) const {
     const std::string_view all(text_);
     std::size_t pos = body_;
     while (pos < all.size()) {
-        const std::size_t nl = all.find('\n', pos);
+        const std::size_t nl = all.find_first_of("\r\n", pos);
         LineView line;
         line.start = pos;
         if (nl == std::string_view::npos) {
@@ -123,8 +134,7 @@ void IniDocument::forEachLine(Visit visit) const {
             line.end = all.size();
         } else {
             line.text = all.substr(pos, nl - pos);
-            if (!line.text.empty() && line.text.back() == '\r') line.text.remove_suffix(1);
-            line.end = nl + 1;
+            line.end = nl + (all.compare(nl, 2, "\r\n") == 0 ? 2 : 1);
         }
         pos = line.end;
         if (!visit(line)) return;
@@ -133,9 +143,9 @@ void IniDocument::forEachLine(Visit visit) const {
 
 std::string IniDocument::newline() const {
     // New lines follow the text's own convention; a new text uses plain line feeds.
-    const std::size_t nl = text_.find('\n', body_);
-    if (nl == std::string::npos) return "\n";
-    return nl > body_ && text_[nl - 1] == '\r' ? "\r\n" : "\n";
+    const std::size_t nl = text_.find_first_of("\r\n", body_);
+    if (nl == std::string::npos || text_[nl] == '\n') return "\n";
+    return text_.compare(nl, 2, "\r\n") == 0 ? "\r\n" : "\r";
 }
 
 std::optional<IniDocument::LineView> IniDocument::findKeyLine(std::string_view section, std::string_view key) const {
@@ -181,6 +191,9 @@ bool IniDocument::setString(std::string_view section, std::string_view key, std:
     const std::string_view sec = trimBlanks(section);
     const std::string_view k = trimBlanks(key);
     if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value)) return false;
+    // UTF-16 holds characters, not bytes: an edit it cannot hold exactly is refused.
+    if (encoding_ != Encoding::Bytes && !(isValidUtf8(section) && isValidUtf8(key) && isValidUtf8(value)))
+        return false;
     if (k.empty() || k.find('=') != std::string_view::npos || k.front() == '[' || k.front() == ';') return false;
 
     std::string stored(value);
@@ -211,12 +224,12 @@ bool IniDocument::setString(std::string_view section, std::string_view key, std:
         return true;
     });
     if (last) {
-        const std::string before = last->hasBreak() ? std::string() : breakAfter(last->text, nl);
+        const std::string before = last->hasBreak() ? std::string() : nl;
         text_.insert(last->end, before + entry);
         return true;
     }
 
-    if (text_.size() > body_ && text_.back() != '\n') text_ += breakAfter(text_, nl);
+    if (text_.size() > body_ && text_.back() != '\n' && text_.back() != '\r') text_ += nl;
     text_.append("[").append(sec).append("]").append(nl).append(entry);
     return true;
 }

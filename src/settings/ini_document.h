@@ -15,6 +15,10 @@ namespace velmora {
 // kMaxValueLength characters. Edits change only the line they concern; every other byte of
 // the text (unknown keys and sections, comments, line endings) stays as it was.
 //
+// A text that starts with a UTF-16 byte-order mark (either byte order) is read as UTF-16, as
+// Windows reads such a file, and written back in UTF-16 with its mark; every other text is
+// read byte by byte. Lines end at CR LF, LF or a lone CR; new lines take the text's first kind.
+//
 // Lines: "[name]" opens a section; "key=value" (split at the first '=') is a key of the
 // section above it; anything else (comments, lines without '=', keys before any section) is
 // kept but never read. Where a key appears twice, the first one counts.
@@ -44,7 +48,7 @@ public:
     // the section with the key at the end of the text. A value with outer blanks or outer
     // quotes is written quoted so that it reads back unchanged. False, with nothing changed,
     // for text no INI line can hold: a line break anywhere, an empty key, or a key with '=',
-    // or starting with '[' or ';'.
+    // or starting with '[' or ';'; in a UTF-16 text, also for text that is not valid UTF-8.
     bool setString(std::string_view section, std::string_view key, std::string_view value);
 
 private:
@@ -62,8 +66,12 @@ private:
     std::optional<LineView> findKeyLine(std::string_view section, std::string_view key) const;
     std::string newline() const;
 
-    std::string text_;       // the whole text, a byte-order mark included
+    enum class Encoding { Bytes, Utf16LE, Utf16BE };
+
+    std::string text_;       // the whole text (UTF-8 for UTF-16 files), a UTF-8 byte-order mark included
     std::size_t body_ = 0;   // where the lines start, after a byte-order mark
+    Encoding encoding_ = Encoding::Bytes;
+    std::string oddByte_;    // a UTF-16 file's last byte when its length is odd, kept as it was
 };
 
 // A profile integer: optional blanks, an optional sign, then decimal digits or hexadecimal

@@ -173,6 +173,12 @@ class BadSettings(Env):
          (False, 10, 4)),
         ("binary junk file", random.Random(7).randbytes(8192), (False, 10, 4)),
         ("a file too large to be settings", b"[Main]\nShowSeconds=20\n" + b";" * (17 << 20), (False, 10, 4)),
+        # Read as the text they hold.
+        ("UTF-16 with a byte-order mark",
+         b"\xff\xfe" + "[Misc]\r\nShowFPS=1\r\n[Main]\r\nShowSeconds=30\r\nCameraSpeed=2\r\n".encode("utf-16-le"),
+         (True, 30, 8)),
+        ("big-endian UTF-16", b"\xfe\xff" + "[Main]\nShowSeconds=20\n".encode("utf-16-be"), (False, 20, 4)),
+        ("CR line ends", b"[Misc]\rShowFPS=1\r[Main]\rShowSeconds=30\rCameraSpeed=3\r", (True, 30, 12)),
     ]
 
     def test_odd_values_take_defaults_and_the_file_is_untouched(self):

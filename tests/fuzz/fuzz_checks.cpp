@@ -18,6 +18,7 @@
 #include "settings/ini_document.h"
 #include "settings/memory_registry.h"
 #include "settings/path_text.h"
+#include "settings/utf16_text.h"
 #include "settings/registry_document.h"
 #include "settings/settings_file.h"
 
@@ -86,14 +87,24 @@ std::vector<std::string> sampleTexts() {
 
 // The profile rules spelled out line by line: the reference the document's in-place scan
 // must agree with.
-std::optional<std::string> referenceFind(std::string_view text, std::string_view section, std::string_view key) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+std::optional<std::string> referenceFind(std::string_view bytes, std::string_view section, std::string_view key) {
+    std::string decoded;
+    std::string_view text = bytes;
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+        const bool big = text[0] == '\xFE';
+        text.remove_prefix(2);
+        decoded = utf16ToUtf8(text.substr(0, text.size() / 2 * 2), big);
+        text = decoded;
+    } else if (text.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);
+    }
     bool inSection = false;
     while (!text.empty()) {
-        const std::size_t nl = text.find('\n');
+        // CR LF, LF and a lone CR each end a line.
+        const std::size_t nl = text.find_first_of("\r\n");
         std::string_view line = text.substr(0, nl);
-        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
-        if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const std::size_t breakLength = nl == std::string_view::npos ? 0 : text.compare(nl, 2, "\r\n") == 0 ? 2 : 1;
+        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + breakLength);
         while (!line.empty() && isBlank(line.front())) line.remove_prefix(1);
         if (line.empty() || line.front() == ';') continue;
         if (line.front() == '[') {
@@ -181,23 +192,64 @@ void checkJpeg(Bytes bytes) {
     require(sum <= img->pixels.size() * 255u, "gamma keeps channels within a byte");
 }
 
+namespace {
+
+// The kinds of line break a text holds, as bits: CR LF 1, LF 2, a lone CR 4.
+int breakKinds(std::string_view text) {
+    int kinds = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "\r\n") == 0) kinds |= 1, ++i;
+        else if (text[i] == '\n') kinds |= 2;
+        else if (text[i] == '\r') kinds |= 4;
+    }
+    return kinds;
+}
+
+// A text's lines as the document reads them: UTF-16 with a mark decoded, a UTF-8 mark left out.
+std::string decodedBody(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))
+        return utf16ToUtf8(bytes.substr(2, (bytes.size() - 2) / 2 * 2), bytes[0] == '\xFE');
+    return std::string(bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes);
+}
+
+void checkIniDocument(std::string_view document, std::string_view section, std::string_view key,
+                      const std::string& value, std::int32_t n);
+
+}  // namespace
+
 void checkIni(Bytes bytes) {
     const Edit e = splitEdit(bytes);
     const std::string_view section = e.given ? e.a : kShowSecondsSetting.section;
     const std::string_view key = e.given ? e.b : kShowSecondsSetting.key;
     const std::string value = e.given ? std::string(e.c) : std::to_string(numberFrom(bytes));
+    const std::string_view document = asText(e.document);
+    checkIniDocument(document, section, key, value, numberFrom(bytes));
+    // The same text in the shapes Windows users' files come in: UTF-16 (either byte order,
+    // with its mark) and classic Mac line ends.
+    checkIniDocument("\xFF\xFE" + utf8ToUtf16(document, false), section, key, value, numberFrom(bytes));
+    checkIniDocument("\xFE\xFF" + utf8ToUtf16(document, true), section, key, value, numberFrom(bytes));
+    std::string crOnly(document);
+    for (std::size_t i = 0; (i = crOnly.find("\r\n", i)) != std::string::npos;) crOnly.erase(i + 1, 1);
+    for (char& c : crOnly)
+        if (c == '\n') c = '\r';
+    checkIniDocument(crOnly, section, key, value, numberFrom(bytes));
+}
 
-    const IniDocument doc = IniDocument::parse(e.document);
-    require(doc.serialize() == asText(e.document), "parse and serialize give back every byte");
+namespace {
+
+void checkIniDocument(std::string_view document, std::string_view section, std::string_view key,
+                      const std::string& value, std::int32_t n) {
+    const IniDocument doc = IniDocument::parse(document);
+    require(doc.serialize() == document, "parse and serialize give back every byte");
 
     auto sameKey = [](std::string_view s1, std::string_view k1, std::string_view s2, std::string_view k2) {
         return equalsIgnoreCase(trimBlanks(s1), trimBlanks(s2)) && equalsIgnoreCase(trimBlanks(k1), trimBlanks(k2));
     };
-    require(doc.find(section, key) == referenceFind(asText(e.document), section, key),
+    require(doc.find(section, key) == referenceFind(document, section, key),
             "a lookup agrees with reading the text line by line");
     for (const SettingKey& k : kSettingKeys) {
         const std::optional<std::string> v = doc.find(k.section, k.key);
-        require(v == referenceFind(asText(e.document), k.section, k.key),
+        require(v == referenceFind(document, k.section, k.key),
                 "a lookup agrees with reading the text line by line");
         require(!v || v->size() <= IniDocument::kMaxValueLength, "values read at most 2047 characters");
         const std::int32_t n = doc.getInt(k.section, k.key, k.def);
@@ -216,6 +268,12 @@ void checkIni(Bytes bytes) {
     const std::string text = edited.serialize();
     const IniDocument reread = IniDocument::parse(text);
     require(reread.serialize() == text, "an edited text round-trips");
+    // Saved in its own encoding, and with its own line ends where it had one kind.
+    const bool utf16 = document.starts_with("\xFF\xFE") || document.starts_with("\xFE\xFF");
+    require(!utf16 || text.substr(0, 2) == document.substr(0, 2), "a UTF-16 text stays UTF-16");
+    const int before = breakKinds(decodedBody(document));
+    if (before == 1 || before == 2 || before == 4)
+        require(breakKinds(decodedBody(text)) == before, "an edit keeps the text's line ends");
     const std::optional<std::string> got = reread.find(section, key);
     require(got.has_value(), "an edited key is found");
     require(got == referenceFind(text, section, key), "an edited text reads line by line as the document reads it");
@@ -225,12 +283,13 @@ void checkIni(Bytes bytes) {
             require(reread.find(k.section, k.key) == doc.find(k.section, k.key), "an edit leaves other keys alone");
 
     // Writing a number and reading it as an integer gives the number.
-    const std::int32_t n = numberFrom(bytes);
     IniDocument numbered = doc;
     if (numbered.setString(section, key, std::to_string(n)))
         require(IniDocument::parse(numbered.serialize()).getInt(section, key, n == 0 ? 1 : 0) == n,
                 "a number written reads back");
 }
+
+}  // namespace
 
 void checkRegistry(Bytes bytes) {
     const Edit e = splitEdit(bytes);

@@ -173,7 +173,7 @@ TEST(IniDocument, WritesEditInPlaceAndAppendWhereTheProfileFunctionsWould) {
         {"outer quotes are quoted", "", {{"S", "K", "'a'"}}, "[S]\nK=\"'a'\"\n"},
         {"names are written trimmed", "", {{" S ", " K ", "v"}}, "[S]\nK=v\n"},
         {"byte-order mark alone", "\xEF\xBB\xBF", {{"S", "K", "v"}}, "\xEF\xBB\xBF[S]\nK=v\n"},
-        {"last line ends in a bare CR", "[S]\nA=1\r", {{"S", "B", "2"}}, "[S]\nA=1\r\r\nB=2\n"},
+        {"a bare CR ends the last line", "[S]\nA=1\r", {{"S", "B", "2"}}, "[S]\nA=1\rB=2\n"},
         {"junk lines survive", "\x01\x02junk\n[S\n]]]\n=x\n", {{"S", "K", "v"}},
          "\x01\x02junk\n[S\n]]]\n=x\n[S]\nK=v\n"},
     };
@@ -185,6 +185,24 @@ TEST(IniDocument, WritesEditInPlaceAndAppendWhereTheProfileFunctionsWould) {
         }
         EXPECT_EQ(doc.serialize(), c.after) << c.name;
     }
+}
+
+// A UTF-16 text is text, whatever it holds: a character outside the BMP, a surrogate without
+// its partner or an odd last byte come back as they were; an edit UTF-16 cannot hold is refused.
+TEST(IniDocument, Utf16TextsComeBackExactlyAroundAnEdit) {
+    const std::string damaged = std::string("\xFF\xFE[\0S\0]\0\n\0K\0=\0\x01\0\n\0;\0\x3C\xD8\x0D\xDF", 24) +
+                                std::string("\x00\xD8\n\0Z", 5);  // a pair, a lone high surrogate, an odd byte
+    IniDocument doc = IniDocument::parse(std::string_view(damaged));
+    EXPECT_EQ(doc.serialize(), damaged);
+    EXPECT_EQ(doc.getString("S", "K", ""), "\x01");
+    ASSERT_TRUE(doc.setString("S", "K", "\xC3\xA9t\xC3\xA9"));  // UTF-8 in, UTF-16 out
+    const std::string edited = doc.serialize();
+    EXPECT_EQ(edited, std::string("\xFF\xFE[\0S\0]\0\n\0K\0=\0\xE9\0t\0\xE9\0\n\0;\0\x3C\xD8\x0D\xDF", 28) +
+                          std::string("\x00\xD8\n\0Z", 5));
+    EXPECT_EQ(IniDocument::parse(std::string_view(edited)).getString("S", "K", ""), "\xC3\xA9t\xC3\xA9");
+    EXPECT_FALSE(doc.setString("S", "K", "\xE9"));  // an 8-bit byte is no UTF-8 character
+    EXPECT_FALSE(doc.setString("S", "\xFF", "1"));
+    EXPECT_EQ(doc.serialize(), edited);
 }
 
 // The text is looked at in place: millions of empty lines are read and edited like any text.

@@ -31,6 +31,48 @@ TEST(FileProfileStore, ReadsWithTheProfileRules) {
     EXPECT_EQ(store.readString(tmp.path(), "Main", "ShowSeconds", "10"), "10");  // a folder reads as no file
 }
 
+// UTF-16 (as Windows users' editors save) and classic Mac line ends: read as text and saved
+// back in the file's own encoding and line ends, never as a mix.
+TEST(FileProfileStore, SaveKeepsTheFilesEncodingAndLineEnds) {
+    auto utf16le = [](std::string_view ascii) {
+        std::string out = "\xFF\xFE";
+        for (char c : ascii) out += std::string{c, '\0'};
+        return out;
+    };
+    auto utf16be = [](std::string_view ascii) {
+        std::string out = "\xFE\xFF";
+        for (char c : ascii) out += std::string{'\0', c};
+        return out;
+    };
+    auto same = [](std::string_view text) { return std::string(text); };
+    struct Case {
+        const char* name;
+        std::string (*encode)(std::string_view);
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"UTF-16 LE, CRLF", +utf16le, "[Main]\r\nShowSeconds=30\r\n; note\r\n",
+         "[Main]\r\nShowSeconds=20\r\n; note\r\nCameraSpeed=3\r\n[Misc]\r\nShowFPS=1\r\n"},
+        {"UTF-16 BE, LF", +utf16be, "[Main]\nShowSeconds=30\n", "[Main]\nShowSeconds=20\nCameraSpeed=3\n[Misc]\nShowFPS=1\n"},
+        {"CR only", +same, "[Main]\rShowSeconds=30\r[Other]\rKey=1",
+         "[Main]\rShowSeconds=20\rCameraSpeed=3\r[Other]\rKey=1\r[Misc]\rShowFPS=1\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder tmp;
+        FileProfileStore store;
+        const std::string path = tmp / "Zuruzod.ini";
+        writeFile(path, c.encode(c.before));
+        EXPECT_EQ(readSettings(store, path, true).showSeconds, 30);
+        // The dialog's three writes, in its order.
+        const ProfileWrite writes[] = {{"Misc", "ShowFPS", "1"}, {"Main", "ShowSeconds", "20"}, {"Main", "CameraSpeed", "3"}};
+        ASSERT_TRUE(store.writeStrings(path, writes));
+        EXPECT_EQ(readFile(path), c.encode(c.after));
+        EXPECT_EQ(readSettings(store, path, true).showSeconds, 20);
+    }
+}
+
 TEST(FileProfileStore, KeptCopyFollowsChangesAndOtherPaths) {
     TempFolder tmp;
     FileProfileStore store;
