@@ -176,6 +176,27 @@ std::string readSourceFile(const std::string& relative) {
     return text.str();
 }
 
+// The manual and the README name every option the Linux program takes, and every key of the
+// settings file.
+TEST(OptionTable, ManualAndReadmeNameEveryOptionAndSetting) {
+    const std::string manual = readSourceFile("dist/velmora3d.6");
+    const std::string readme = readSourceFile("README.md");
+    ASSERT_NE(manual.find(".TH"), std::string::npos);
+    ASSERT_FALSE(readme.empty());
+    for (const OptionRow& r : optionTable()) {
+        if (!(r.platforms & kOnPosix) || r.help.empty()) continue;
+        const std::string name(r.shownAs.empty() ? r.name : r.shownAs);
+        std::string roff;  // the manual writes each '-' as "\-"
+        for (char c : name) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(manual.find(roff), std::string::npos) << name;
+        EXPECT_NE(readme.find(name), std::string::npos) << name;
+    }
+    for (const SettingKey& k : kSettingKeys) {
+        EXPECT_NE(manual.find(std::string(k.key)), std::string::npos) << k.key;
+        EXPECT_NE(readme.find(std::string(k.key)), std::string::npos) << k.key;
+    }
+}
+
 // Every choice the screen-saver managers' XML offers is an option the table takes, with a
 // value within its limits, and every setting the show has a flag for is offered.
 TEST(OptionTable, ManagersXmlAgreesWithTheTable) {
