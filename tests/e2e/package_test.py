@@ -4,13 +4,15 @@ manager and menu entries, AppStream metadata, and a manual and README that name 
 setting. (scripts/test-fresh-root builds and tests the Debian package itself.)"""
 import os
 import re
+import shutil
+import signal
 import struct
 import subprocess
 import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 
-from saver_testlib import run_tests
+from saver_testlib import private_env, run_tests, running, wait_for
 
 SOURCE = os.environ.get("VELMORA_SOURCE_DIR")
 SAVER = os.environ.get("VELMORA3D")
@@ -173,6 +175,46 @@ class Entries(unittest.TestCase):
         settings = desktop_keys(os.path.join(SOURCE, "dist", "velmora3d-settings.desktop"))
         self.assertNotIn("OnlyShowIn", settings, "the settings entry belongs in every desktop's menu")
         self.assertIn("Settings", settings["Categories"].split(";"))
+
+    def test_settings_entry_opens_the_settings_dialog(self):
+        # Launched as a menu launches it, on an X server of the test's own.
+        with tempfile.TemporaryDirectory() as tmp:
+            bin_dir = os.path.join(tmp, "bin")
+            os.mkdir(bin_dir)
+            saver = os.path.join(bin_dir, "velmora3d")
+            shutil.copy(SAVER, saver)
+            r, w = os.pipe()
+            xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-screen", "0", "800x600x24"],
+                                    pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(w)
+            try:
+                with os.fdopen(r) as f:
+                    display = ":" + f.readline().strip()
+                env = private_env(os.path.join(tmp, "run"), tmp)
+                os.mkdir(env["XDG_RUNTIME_DIR"], 0o700)
+                env.update(DISPLAY=display, HOME=tmp, PATH=bin_dir + ":/usr/bin:/bin")
+                env.pop("WAYLAND_DISPLAY", None)
+                # The program keeps what it inherits open: a file, not a pipe to wait on.
+                with open(os.path.join(tmp, "launch.log"), "w+") as log:
+                    p = subprocess.run(["gio", "launch", os.path.join(SOURCE, "dist", "velmora3d-settings.desktop")],
+                                       env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log, timeout=60)
+                    log.seek(0)
+                    self.assertEqual(p.returncode, 0, log.read())
+                pids = wait_for(lambda: running(saver), 30, 0.05)
+                self.assertEqual(len(pids), 1, "the entry must start velmora3d")
+                with open("/proc/%d/cmdline" % pids[0], "rb") as f:
+                    self.assertEqual(f.read().split(b"\0")[1:], [b"/c", b""])
+                find = lambda: run("xdotool", "search", "--name", "^Velmora 3D Screensaver$", env=env).stdout.split()
+                self.assertTrue(wait_for(find, 30, 0.2), "no settings dialog on the screen")
+                # SIGTERM closes the dialog as Cancel does: nothing written.
+                os.kill(pids[0], signal.SIGTERM)
+                self.assertTrue(wait_for(lambda: not running(saver), 10, 0.05))
+                self.assertFalse(os.path.exists(os.path.join(tmp, "config", "velmora")), "the dialog wrote settings")
+            finally:
+                for pid in running(saver):
+                    os.kill(pid, signal.SIGKILL)
+                xvfb.terminate()
+                xvfb.wait(10)
 
     def test_appstream_metainfo_is_valid_and_matches_the_release(self):
         p = run("appstreamcli", "validate", "--no-net", METAINFO)

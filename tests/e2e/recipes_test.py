@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
-"""The idle recipes the README and the manual give, run as written against the real tools:
-swayidle on a headless sway, and xautolock on an X server without a screen-saver manager. Each
-starts the saver, and a later step of the same recipe must still happen while the show runs."""
+"""The recipes the README and the manual give, run as written against the real tools: swayidle on
+a headless sway and xautolock on an X server without a screen-saver manager (each starts the
+saver, and a later step of the same recipe must still happen while the show runs), and the note
+on sway's own wallpaper."""
 import os
 import shlex
 import shutil
@@ -26,6 +27,15 @@ def share_lit(path, box):
     x0, y0, x1, y1 = box
     lit = sum(1 for y in range(y0, y1) for x in range(x0, x1) if max(rows[y][3 * x:3 * x + 3]) > 1)
     return lit / ((x1 - x0) * (y1 - y0))
+
+
+def rgb_share(path, box, colour, tolerance=3):
+    """Share of pixels in box that have colour, each channel within tolerance."""
+    _, _, rows = read_png_rgb(path)
+    x0, y0, x1, y1 = box
+    near = sum(1 for y in range(y0, y1) for x in range(x0, x1)
+               if all(abs(rows[y][3 * x + i] - colour[i]) <= tolerance for i in range(3)))
+    return near / ((x1 - x0) * (y1 - y0))
 
 
 def install_saver(folder):
@@ -79,6 +89,40 @@ class Swayidle(unittest.TestCase):
                             "a typed character must end the show")
         finally:
             sway.stop()
+
+
+@unittest.skipUnless(ROOT and SAVER and all(shutil.which(t) for t in ("sway", "swaybg", "grim")),
+                     "needs root (for the test user), sway, swaybg and grim")
+class SwayBackground(unittest.TestCase):
+    """The note on sway's wallpaper: with an `output * bg` line (Debian's /etc/sway/config has
+    one) the wallpaper program it starts covers --wallpaper; without it the show is seen."""
+
+    def test_bg_line_hides_the_wallpaper_and_without_it_the_show_is_seen(self):
+        for bg in (True, False):
+            with self.subTest(bg_line=bg):
+                sway = SwaySession(640, 480)
+                try:
+                    if bg:
+                        with open(sway.config, "a") as f:
+                            f.write("output * bg #336699 solid_color\n")
+                    sway.start()
+                    middle = (280, 200, 360, 280)
+                    if bg:
+                        blue = lambda: rgb_share(sway.screenshot("bg.png"), middle, (0x33, 0x66, 0x99)) > 0.99
+                        self.assertTrue(wait_for(blue, 30, 0.3), "swaybg's colour never showed")
+                    _, saver_path = install_saver(sway.root)
+                    wall = sway.spawn(saver_path, "--wallpaper")
+                    # The show's first frames come within seconds; it draws all the while.
+                    self.assertTrue(wait_for(lambda: running(saver_path), 30, 0.1))
+                    lit = lambda: share_lit(sway.screenshot("wall.png"), middle) > 0.9
+                    if bg:
+                        time.sleep(5)
+                        self.assertIsNone(wall.poll(), "the wallpaper ended")
+                        self.assertTrue(blue(), "the show must stay hidden under swaybg's colour")
+                    else:
+                        self.assertTrue(wait_for(lit, 60, 0.5), "no globe on the background")
+                finally:
+                    sway.stop()
 
 
 @unittest.skipUnless(ROOT and SAVER and all(shutil.which(t) for t in ("Xvfb", "xautolock", "xdotool", "import")),
