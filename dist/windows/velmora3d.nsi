@@ -1,7 +1,8 @@
 ; SPDX-License-Identifier: MIT
 ; Installer of the Windows screen saver, built by scripts/build-windows with makensis:
-;   makensis -DVERSION=1.0.0 -DSCR=Velmora3D.scr -DNOTICES=Credits.txt -DICON=velmora3d.ico \
-;            -DURL=https://velmora.example/ -DOUTFILE=Velmora3D-Setup.exe velmora3d.nsi
+;   makensis -DVERSION=1.0.0 -DSCR=Velmora3D.scr -DNOTICES=Credits.txt -DFRONT=Uninstall.exe \
+;            -DICON=velmora3d.ico -DURL=https://velmora.example/ -DPAYLOAD_KB=6200 \
+;            -DOUTFILE=Velmora3D-Setup.exe velmora3d.nsi
 ;
 ; For all users (administrators): Velmora3D.scr goes into the system folder, where the display
 ; settings list screen savers, the uninstaller and Credits.txt into "Program Files\Velmora 3D".
@@ -22,9 +23,9 @@
 ;   or the saver kept running (a silent setup waits up to a minute for it to end).
 ;
 ;   Uninstall, silently, finished when the command returns (the registered QuietUninstallString):
-;     "<folder>\Uninstall.exe" /S _?=<folder> [/REMOVESETTINGS]
-;   /REMOVESETTINGS also deletes the user's settings file. Without "_?=<folder>" the uninstaller
-;   runs on from a temporary copy and the command returns at once.
+;     "<folder>\Uninstall.exe" /S [/REMOVESETTINGS]
+;   /REMOVESETTINGS also deletes the user's settings file. Uninstall.exe
+;   (src/platform/win32/uninstall_front.c) runs the uninstaller proper, uninst.exe, and waits.
 ;
 ; The installer is a 64-bit program: $SYSDIR is the real 64-bit system folder and the registry
 ; is its 64-bit view, with no WOW64 redirection of either.
@@ -238,9 +239,9 @@ SectionEnd
   WriteRegStr ${ROOT} "${UNINSTALL_KEY}" "URLInfoAbout" "${URL}"
   WriteRegStr ${ROOT} "${UNINSTALL_KEY}" "HelpLink" "${URL}"
   WriteRegStr ${ROOT} "${UNINSTALL_KEY}" "Readme" "$INSTDIR\${NOTICES_NAME}"
-  ; Run in place ("_?="), the uninstaller has finished when the command returns.
-  WriteRegStr ${ROOT} "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe" _?=$INSTDIR'
-  WriteRegStr ${ROOT} "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S _?=$INSTDIR'
+  ; Uninstall.exe waits for the uninstaller, so the command has finished when it returns.
+  WriteRegStr ${ROOT} "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
+  WriteRegStr ${ROOT} "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
   WriteRegDWORD ${ROOT} "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD ${ROOT} "${UNINSTALL_KEY}" "NoRepair" 1
   WriteRegDWORD ${ROOT} "${UNINSTALL_KEY}" "EstimatedSize" $6
@@ -265,17 +266,15 @@ Function InstallFiles
     File "${SCR}"
   ${EndIf}
   File "/oname=${NOTICES_NAME}" "${NOTICES}"
-  WriteUninstaller "$INSTDIR\Uninstall.exe"
-  ; Kilobytes of the program, the credits and the uninstaller.
-  ${GetSize} "$INSTDIR" "/M=Uninstall.exe /S=0K /G=0" $6 $7 $8
-  ${GetSize} "$INSTDIR" "/M=${NOTICES_NAME} /S=0K /G=0" $7 $8 $9
-  IntOp $6 $6 + $7
+  File "/oname=Uninstall.exe" "${FRONT}"
+  WriteUninstaller "$INSTDIR\uninst.exe"
+  ; Kilobytes of the folder (the uninstaller's two files, the credits, and the program when it
+  ; is just for the user) and of the program in the system folder.
+  ${GetSize} "$INSTDIR" "/S=0K /G=0" $6 $7 $8
   ${If} $AllUsers == 1
     ${GetSize} "$SYSDIR" "/M=${SCR_NAME} /S=0K /G=0" $7 $8 $9
-  ${Else}
-    ${GetSize} "$INSTDIR" "/M=${SCR_NAME} /S=0K /G=0" $7 $8 $9
+    IntOp $6 $6 + $7
   ${EndIf}
-  IntOp $6 $6 + $7
   ${If} $AllUsers == 1
     !insertmacro WriteEntry HKLM
   ${Else}
@@ -418,7 +417,8 @@ Section "-un.Program"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
   ${EndIf}
   ; Run in place, the uninstaller cannot delete its own file; moved aside (a running program
-  ; may be renamed) it leaves the folder empty, and goes at the next restart.
+  ; may be renamed) it leaves the folder to Uninstall.exe, which removes itself and the folder
+  ; once this has ended (a front that waits cannot be deleted here).
   ${If} "$EXEDIR" == "$INSTDIR"
     GetTempFileName $2
     Delete $2
@@ -430,9 +430,10 @@ Section "-un.Program"
       Delete /REBOOTOK "$EXEPATH"
     ${EndIf}
   ${Else}
-    Delete "$INSTDIR\Uninstall.exe"
+    Delete "$INSTDIR\uninst.exe"
   ${EndIf}
-  RMDir /REBOOTOK "$INSTDIR"
+  Delete "$INSTDIR\Uninstall.exe"
+  RMDir "$INSTDIR"
 SectionEnd
 
 Function un.onInit

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Signing: builds the Windows program and installer into an absolute build folder with a
 # throw-away self-signed code-signing certificate, then has osslsigncode verify the shipped
-# program and the installer against that certificate, checks that the uninstaller was signed on
+# program and the installer against that certificate, checks that both uninstaller files were signed on
 # its way into the installer, and that the password appears in nothing the build printed. The
 # build folder is the test's own, inside the checkout so that ccache's relative paths reuse the
 # objects of build-win, and goes when the test ends.
@@ -30,10 +30,11 @@ if grep -qF "$VELMORA_TEST_PASS" "$work/build.log"; then
   echo "signed-build: the signing password appears in the build's output" >&2
   status=1
 fi
-# The program, the uninstaller (signed while the installer is made) and the installer.
+# The program, Uninstall.exe, the uninstaller proper (signed while the installer is made) and the
+# installer.
 signed=$(grep -c "^sign-windows: signed " "$work/build.log" || true)
-if [ "$signed" != 3 ]; then
-  echo "signed-build: $signed files signed, not 3 (program, uninstaller, installer)" >&2
+if [ "$signed" != 4 ]; then
+  echo "signed-build: $signed files signed, not 4 (program, the uninstaller's two files, installer)" >&2
   status=1
 fi
 setups=("$build"/Velmora3D-Setup-*.exe)

@@ -985,13 +985,13 @@ class Installer(Saver):
     def uninstall(self, entry, *args):
         """Runs the entry's QuietUninstallString: the program and its entry are gone when it returns."""
         quiet = entry["QuietUninstallString"]
-        m = re.fullmatch(r'"([^"]+)" /S _\?=(.+)', quiet)
+        m = re.fullmatch(r'"([^"]+)" /S', quiet)
         self.assertTrue(m, quiet)
-        self.assertEqual(m.group(2), entry["InstallLocation"], "it runs in place, in its folder")
+        self.assertEqual(m.group(1), entry["InstallLocation"] + "\\Uninstall.exe")
         t0 = time.monotonic()
-        # _?= comes last; the uninstaller's own options before it.
-        run(["wine", m.group(1), "/S"] + list(args) + ["_?=" + m.group(2)], timeout=60)
+        code = run(["wine", m.group(1), "/S"] + list(args), timeout=60, check=False).returncode
         World.timings["silent uninstall"] = time.monotonic() - t0
+        self.assertEqual(code, 0, "uninstalled")
 
     def notices(self, path):
         with open(path, "rb") as f:
@@ -1031,9 +1031,9 @@ class Installer(Saver):
                                  "the program's own version")
                 self.assertEqual(entry["DisplayIcon"].lower(), r"c:\windows\system32\velmora3d.scr,0")
                 self.assertEqual(entry["InstallLocation"], r"C:\Program Files\Velmora 3D")
-                self.assertEqual(entry["UninstallString"], r'"C:\Program Files\Velmora 3D\Uninstall.exe" _?=C:\Program Files\Velmora 3D')
-                size_kb = sum(os.path.getsize(f) // 1024 for f in (SCR, os.path.join(folder, "Uninstall.exe"),
-                                                                  os.path.join(folder, "Credits.txt")))
+                self.assertEqual(entry["UninstallString"], r'"C:\Program Files\Velmora 3D\Uninstall.exe"')
+                size_kb = sum(os.path.getsize(f) // 1024 for f in [SCR] + [os.path.join(folder, n) for n in
+                                                                          ("Uninstall.exe", "uninst.exe", "Credits.txt")])
                 self.assertAlmostEqual(int(entry["EstimatedSize"], 16), size_kb, delta=3, msg="size in KB")
                 saver_value = (self.values(desktop) or {}).get("SCRNSAVE.EXE")
                 if current:
