@@ -94,8 +94,8 @@ Var Elevated      ; 1: the elevated part of an all-users setup started by a user
 !define MUI_FINISHPAGE_LINK_LOCATION '$SYSDIR\control.exe" "desk.cpl,,@screensaver'
 !insertmacro MUI_PAGE_FINISH
 
-!define MUI_UNCONFIRMPAGE_TEXT_TOP "The screen saver $ScrPath, its credits and its uninstaller will be removed."
-!define MUI_UNCONFIRMPAGE_TEXT_LOCATION "Uninstaller and credits folder:"
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "The screen saver $ScrPath will be removed, and its credits and uninstaller with the folder below."
+!define MUI_UNCONFIRMPAGE_TEXT_LOCATION "Folder:"
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_COMPONENTS
 !insertmacro MUI_UNPAGE_INSTFILES

@@ -1156,7 +1156,23 @@ class Installer(Saver):
         key("Return")  # Finish
         self.assertEqual(exit_code(p, 10), 0)
         self.assertIsNone(self.values(self.UNINSTALL_KEY), "not for the machine")
-        self.uninstall(self.values(self.USER_UNINSTALL_KEY), "/REMOVESETTINGS")
+        # And away again as a user does it: the entry's UninstallString, through its pages.
+        entry = self.values(self.USER_UNINSTALL_KEY)
+        p = subprocess.Popen(["wine", entry["UninstallString"].strip('"')], env=World.env, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        World.procs.append(p)
+        self.assertTrue(wait_until(lambda: visible_windows(TITLE + " Uninstall ?"), 30), "the uninstaller's window")
+        time.sleep(0.5)
+        screenshot("uninstall-confirm")
+        key("Return")  # past the confirmation
+        time.sleep(1.0)
+        key("Return")  # Uninstall, keeping the settings
+        scr = self.user_folder("AppData", "Local", "Programs", "Velmora 3D", "Velmora3D.scr")
+        self.assertTrue(os.path.exists(scr))
+        self.assertTrue(wait_until(lambda: not os.path.exists(scr), 30), "uninstalled")
+        time.sleep(1.0)
+        key("Return")  # Finish
+        self.assertEqual(exit_code(p, 10), 0, "the front waited for the uninstaller and passed on its result")
         self.assertEqual(self.ours(), [])
 
 
