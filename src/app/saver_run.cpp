@@ -147,6 +147,7 @@ int runRecording(AppOptions o, SaverSystem& sys, const std::string& campaignUrl)
             return 1;
         }
         app.render();
+        target->endFrame();
         if (k % o.every == 0) {
             target->readPixels(rgb);
             char name[32];

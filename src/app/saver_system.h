@@ -20,6 +20,9 @@ public:
     virtual GlProc glProc() const = 0;
     // RGB pixels of the current frame, top row first.
     virtual void readPixels(std::vector<unsigned char>& rgb) = 0;
+    // The frame just drawn is complete. A driver may queue frames until their pixels are read;
+    // a target that can bounds that queue here, so memory stays flat however rarely they are.
+    virtual void endFrame() {}
     // Writes 8-bit RGB (top row first) as a PNG; false with a reason in error.
     virtual bool writePng(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb,
                           std::string& error) = 0;

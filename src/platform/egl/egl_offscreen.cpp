@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/egl/egl_context.h"
@@ -22,6 +24,14 @@ namespace velmora::egl {
 struct EglOffscreen::Impl {
     std::unique_ptr<EglContext> egl;
     EGLSurface surf = EGL_NO_SURFACE;
+    // GL 3.2 sync objects, where the context has them.
+    using FenceSync = GLsync (*)(GLenum, GLbitfield);
+    using ClientWaitSync = GLenum (*)(GLsync, GLbitfield, GLuint64);
+    using DeleteSync = void (*)(GLsync);
+    FenceSync fenceSync = nullptr;
+    ClientWaitSync clientWaitSync = nullptr;
+    DeleteSync deleteSync = nullptr;
+    GLsync previous = nullptr;  // the fence after the frame before the last one
 };
 
 std::unique_ptr<EglOffscreen> EglOffscreen::create(int width, int height, std::string& error) {
@@ -44,11 +54,31 @@ std::unique_ptr<EglOffscreen> EglOffscreen::create(int width, int height, std::s
         error = contextFailed;
         return nullptr;
     }
+    m.fenceSync = reinterpret_cast<Impl::FenceSync>(glProc("glFenceSync"));
+    m.clientWaitSync = reinterpret_cast<Impl::ClientWaitSync>(glProc("glClientWaitSync"));
+    m.deleteSync = reinterpret_cast<Impl::DeleteSync>(glProc("glDeleteSync"));
+    if (!m.fenceSync || !m.clientWaitSync || !m.deleteSync) m.fenceSync = nullptr;
     return o;
+}
+
+void EglOffscreen::endFrame() {
+    Impl& m = *impl_;
+    if (!m.fenceSync) {
+        glFinish();
+        return;
+    }
+    // One frame stays in flight while the next is built, so drawing and building overlap.
+    const GLsync fence = m.fenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    if (m.previous) {
+        m.clientWaitSync(m.previous, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+        m.deleteSync(m.previous);
+    }
+    m.previous = fence;
 }
 
 EglOffscreen::~EglOffscreen() {
     if (!impl_ || !impl_->egl) return;
+    if (impl_->previous) impl_->deleteSync(impl_->previous);
     impl_->egl->makeCurrent(EGL_NO_SURFACE);
     if (impl_->surf != EGL_NO_SURFACE) eglDestroySurface(impl_->egl->display(), impl_->surf);
 }
@@ -77,19 +107,24 @@ bool writePng(const std::string& path, int width, int height, const std::vector<
     img.width = static_cast<png_uint_32>(width);
     img.height = static_cast<png_uint_32>(height);
     img.format = PNG_FORMAT_RGB;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&img, nullptr, &size, 0, rgb.data(), 0, nullptr)) {
-        error = img.message;
+    // Encoded once, into a buffer that grows as it goes (asking the size first encodes twice).
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* memory = ::open_memstream(&buffer, &size);
+    if (!memory) {
+        error = std::strerror(errno);
         return false;
     }
-    std::string bytes(size, '\0');
-    if (!png_image_write_to_memory(&img, bytes.data(), &size, 0, rgb.data(), 0, nullptr)) {
-        error = img.message;
+    const bool encoded = png_image_write_to_stdio(&img, memory, 0, rgb.data(), 0, nullptr) != 0;
+    const bool closed = std::fclose(memory) == 0;
+    std::string bytes = encoded && closed ? std::string(buffer, size) : std::string();
+    std::free(buffer);
+    if (!encoded || !closed) {
+        error = encoded ? "out of memory" : img.message;
         return false;
     }
-    bytes.resize(size);
     errno = 0;
-    if (!posix::writeFileAtomically(path, bytes, posix::FileAccess{posix::creationMode(0666), std::nullopt})) {
+    if (!posix::writeFileAtomically(path, bytes, posix::FileAccess{posix::creationMode(0666), std::nullopt, false})) {
         error = errno ? std::strerror(errno) : "cannot write the file";
         return false;
     }

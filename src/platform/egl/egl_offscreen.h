@@ -13,6 +13,10 @@ public:
     ~EglOffscreen();
     // RGB pixels of the current frame, top row first.
     void readPixels(std::vector<unsigned char>& rgb) const;
+    // The frame drawn since the last call is complete: waits until the one before it is drawn,
+    // so at most two frames are queued in the driver (a software rasteriser keeps every queued
+    // frame's commands and buffers until it draws them, a gigabyte for a thousand at 1080p).
+    void endFrame();
     static void* glProc(const char* name);
     int width() const { return width_; }
     int height() const { return height_; }

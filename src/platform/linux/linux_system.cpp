@@ -45,6 +45,7 @@ public:
     explicit EglTarget(std::unique_ptr<egl::EglOffscreen> ctx) : ctx_(std::move(ctx)) {}
     GlProc glProc() const override { return &egl::EglOffscreen::glProc; }
     void readPixels(std::vector<unsigned char>& rgb) override { ctx_->readPixels(rgb); }
+    void endFrame() override { ctx_->endFrame(); }
     bool writePng(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb,
                   std::string& error) override {
         return egl::writePng(path, width, height, rgb, error);

@@ -190,7 +190,7 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes, cons
         else done += static_cast<std::size_t>(n);
     }
     // Flushed before the rename, so a crash cannot leave an empty file under the real name.
-    ok = ok && ::fsync(fd.get()) == 0;
+    ok = ok && (!access.synced || ::fsync(fd.get()) == 0);
     ok = ::close(fd.release()) == 0 && ok;
     ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());

@@ -35,6 +35,9 @@ struct FileRead {
 struct FileAccess {
     mode_t mode = 0644;
     std::optional<std::pair<uid_t, gid_t>> owner;  // nullopt: whoever creates it
+    // On the disk before the rename, so a crash cannot leave an empty file under the name. Off
+    // for files that are cheap to make again and written many a second (recorded frames).
+    bool synced = true;
 };
 
 // What replacing the file that was read must keep: its mode and its owner, so that a save
