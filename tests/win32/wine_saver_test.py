@@ -1106,21 +1106,28 @@ class Installer(Saver):
         self.uninstall(entry, "/REMOVESETTINGS")
         self.assertEqual(self.ours(), [])
 
-    def test_setup_waits_while_the_saver_runs(self):
-        p = saver("/s", "--trace", win("setup-wait.jsonl"))
-        self.assertTrue(wait_until(lambda: trace_lines("setup-wait.jsonl") >= 2, 60), "no frames")
-        setup = subprocess.Popen(["wine", SETUP, "/S"], env=World.env, stdin=subprocess.DEVNULL,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        World.procs.append(setup)
-        time.sleep(3)
+    def test_setup_and_uninstall_wait_while_the_saver_runs(self):
         scr = self.drive_c("windows", "system32", "Velmora3D.scr")
-        self.assertIsNone(setup.poll(), "the setup waits for the running saver")
-        self.assertFalse(os.path.exists(scr), "and has replaced nothing meanwhile")
-        key("a")
-        self.assertEqual(exit_code(p, 10), 0)
-        self.assertEqual(exit_code(setup, 30), 0, "then installs")
-        self.assertTrue(os.path.exists(scr))
-        self.uninstall(self.values(self.UNINSTALL_KEY), "/REMOVESETTINGS")
+
+        def waits_for_the_saver(command, changed):
+            trace = "wait-%d.jsonl" % len(World.procs)
+            p = saver("/s", "--trace", win(trace))
+            self.assertTrue(wait_until(lambda: trace_lines(trace) >= 2, 60), "no frames")
+            setup = subprocess.Popen(command, env=World.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+            World.procs.append(setup)
+            time.sleep(3)
+            self.assertIsNone(setup.poll(), "%s waits for the running saver" % command)
+            self.assertFalse(changed(), "and has changed nothing meanwhile")
+            key("a")
+            self.assertEqual(exit_code(p, 10), 0)
+            self.assertEqual(exit_code(setup, 30), 0, "then goes on")
+            self.assertTrue(changed())
+
+        waits_for_the_saver(["wine", SETUP, "/S"], lambda: os.path.exists(scr))
+        entry = self.values(self.UNINSTALL_KEY)
+        waits_for_the_saver(["wine", entry["QuietUninstallString"].split('"')[1], "/S", "/REMOVESETTINGS"],
+                            lambda: not os.path.exists(scr))
         self.assertEqual(self.ours(), [])
 
     def test_setup_pages_just_for_me(self):
