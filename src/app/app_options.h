@@ -8,6 +8,7 @@
 
 #include "app/option_table.h"
 #include "host/screen_views.h"
+#include "platform/saver_system.h"
 
 namespace velmora {
 
@@ -46,7 +47,8 @@ struct AppOptions {
     std::optional<std::int32_t> setting(const SettingKey& key) const;
     std::vector<std::string> saverArgs;
     // The window system on Linux: Wayland where WAYLAND_DISPLAY answers, else X11, unless forced.
-    enum class Platform { Auto, X11, Wayland } platform = Platform::Auto;
+    using Platform = WindowSystem;
+    Platform platform = Platform::Auto;
 };
 
 // Parses argv[1..]; on a bad option returns nullopt with a message in error. `environment`

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// velmora3d: the screen saver's program entry on Linux, and the offscreen recorder.
+// velmora3d: the program entry of ports without one of their own (Linux), and the recorder.
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 
 #include "app/app_options.h"
 #include "app/saver_run.h"
-#include "platform/linux/linux_system.h"
+#include "platform/port.h"
 
 #ifndef VELMORA_CAMPAIGN_URL
 #define VELMORA_CAMPAIGN_URL "https://velmora.example/"
@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
         std::printf("%s\n", versionText());
         return 0;
     }
-    linux_desktop::LinuxSystem system(opts->platform);
-    const int status = runSaver(*opts, system, VELMORA_CAMPAIGN_URL);
-    system.endByTerminationSignal();
+    const auto system = createSaverSystem(opts->platform);
+    const int status = runSaver(*opts, *system, VELMORA_CAMPAIGN_URL);
+    system->endByTerminationRequest();
     return status;
 }

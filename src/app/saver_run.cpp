@@ -21,12 +21,11 @@ namespace velmora {
 
 namespace {
 
-// The host's view of the operating system: the window's part from the window, the rest from
-// the platform's system, the timer and the close and quit requests kept for the loop.
+// The host's view of the main window: the window's part from the window, the timer and the
+// close and quit requests kept for the loop. The lock and the password are the system's own.
 class RunPlatform final : public SaverPlatform {
 public:
-    RunPlatform(SaverWindow& w, SaverSystem& s) : win_(w), sys_(s) {}
-    bool createInstanceMutex(const std::string& name) override { return sys_.createInstanceLock(name); }
+    explicit RunPlatform(SaverWindow& w) : win_(w) {}
     void showCursor(bool show) override { win_.hideCursor(!show); }
     std::pair<int, int> cursorPos() override { return win_.cursorPos(); }
     bool embedInto(std::int64_t w) override { return w > 0 && win_.embedInto(w); }
@@ -35,9 +34,6 @@ public:
     void stopCursorTimer() override { timerMs = 0; }
     void closeMainWindow() override { closeRequested = true; }
     void requestQuit() override { quitRequested = true; }
-    bool passwordRequired() override { return sys_.passwordRequired(); }
-    std::optional<bool> verifyPassword() override { return sys_.verifyPassword(); }
-    void changePassword(std::int64_t parent) override { sys_.changePassword(parent); }
 
     int timerMs = 0;
     bool closeRequested = false;
@@ -45,7 +41,6 @@ public:
 
 private:
     SaverWindow& win_;
-    SaverSystem& sys_;
 };
 
 // The trace file of a run. Every step is flushed and checked: a watcher sees each step as it
@@ -193,8 +188,8 @@ int runLive(const AppOptions& o, SaverSystem& sys, const std::string& campaignUr
         sys.reportError(error);
         return 1;
     }
-    RunPlatform platform(*win, sys);
-    TScreenSaver host(platform);
+    RunPlatform platform(*win);
+    TScreenSaver host(platform, sys);
     bool previewMode = false;
     bool dialogFailed = false;
     if (hosted) {

@@ -3,7 +3,8 @@
 #include <string>
 
 #include "app/app_options.h"
-#include "app/saver_system.h"
+#include "platform/saver_system.h"
+#include "settings/settings.h"
 
 namespace velmora {
 

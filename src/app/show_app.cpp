@@ -7,17 +7,16 @@
 #include <system_error>
 #include <utility>
 #include <vector>
-#ifndef _WIN32
-#include <thread>
-#endif
 
 #include "content/earth_turn.h"
 #include "content/layout.h"
 #include "content/view_layout.h"
-#include "core/embedded_assets.h"
+#include "platform/assets.h"
+#include "platform/background_work.h"
 #include "app/show_trace.h"
 #include "scene/materials.h"
-#include "scene/system_font.h"
+#include "platform/system_font.h"
+#include "scene/bitmap_font.h"
 #include "show/frame_step.h"
 #include "show/show_cycle.h"
 
@@ -39,9 +38,7 @@ struct StartupPrefetch::Work {
     std::optional<BitmapFont> font;
     std::vector<std::pair<MaterialRef, TexturePixels>> pictures;
     std::exception_ptr error;
-#ifndef _WIN32
-    std::thread thread;
-#endif
+    std::unique_ptr<BackgroundWork> worker;
 
     void run() {
         try {
@@ -59,9 +56,7 @@ struct StartupPrefetch::Work {
 
     // Waits for the worker; afterwards everything above belongs to the caller's thread.
     void finish() {
-#ifndef _WIN32
-        if (thread.joinable()) thread.join();
-#endif
+        if (worker) worker->wait();
     }
 };
 
@@ -69,15 +64,7 @@ StartupPrefetch::StartupPrefetch(bool enabled, std::string_view hiddenExtensions
     if (!enabled) return;
     work_ = std::make_unique<Work>();
     work_->nightMap = parseGlCaps("GL_ARB_multitexture GL_ARB_texture_env_combine", hiddenExtensions).combinerUsable();
-#ifndef _WIN32
-    try {
-        work_->thread = std::thread([w = work_.get()] { w->run(); });
-    } catch (const std::system_error&) {
-        work_->run();  // no thread to be had: the same work, in line
-    }
-#else
-    work_->run();
-#endif
+    work_->worker = std::make_unique<BackgroundWork>([w = work_.get()] { w->run(); });
 }
 
 StartupPrefetch::~StartupPrefetch() {

@@ -2,15 +2,9 @@
 #pragma once
 #include <optional>
 
-namespace velmora {
+#include "platform/time_source.h"
 
-// Monotonic seconds and a short yield; the real clock or a simulated one.
-class TimeSource {
-public:
-    virtual ~TimeSource() = default;
-    virtual double now() = 0;
-    virtual void sleepMs(int ms) = 0;
-};
+namespace velmora {
 
 struct FrameTick {
     double deltaTime;

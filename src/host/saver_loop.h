@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "host/frame_clock.h"
-#include "host/saver_window.h"
+#include "platform/saver_window.h"
 #include "host/swap_watch.h"
 
 namespace velmora {

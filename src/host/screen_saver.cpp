@@ -16,7 +16,7 @@ void TScreenSaver::Loaded(const std::vector<std::string>& args) {
             }
             break;
         case SaverMode::ChangePassword:
-            platform_.changePassword(choice.window);
+            session_.changePassword(choice.window);
             platform_.requestQuit();
             break;
         case SaverMode::Preview:
@@ -34,7 +34,7 @@ void TScreenSaver::Loaded(const std::vector<std::string>& args) {
 }
 
 void TScreenSaver::runMode() {
-    if (!platform_.createInstanceMutex("GLStage::ScreenSaver")) {
+    if (!session_.createInstanceLock("GLStage::ScreenSaver")) {
         platform_.requestQuit();
         return;
     }
@@ -63,8 +63,8 @@ bool TScreenSaver::TryClose() {
             return false;
         }
     }
-    if (platform_.passwordRequired()) {
-        if (auto ok = platform_.verifyPassword()) result = *ok;
+    if (session_.passwordRequired()) {
+        if (auto ok = session_.verifyPassword()) result = *ok;
     }
     if (result) {
         platform_.showCursor(true);

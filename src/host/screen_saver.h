@@ -8,16 +8,15 @@
 #include <vector>
 
 #include "host/command_line.h"
+#include "platform/saver_session.h"
 
 namespace velmora {
 
-// What the host needs of the operating system, one small seam per concern.
+// What the host does to the main window and the run's loop; the lock and the password come
+// from the system's SaverSession.
 class SaverPlatform {
 public:
     virtual ~SaverPlatform() = default;
-    // Creates and holds the named single-instance lock; false when another instance holds it
-    // (or it cannot be made).
-    virtual bool createInstanceMutex(const std::string& name) = 0;
     virtual void showCursor(bool show) = 0;
     virtual std::pair<int, int> cursorPos() = 0;
     // Makes the main window a child of the preview window at (0, 0) with its size; false when
@@ -28,12 +27,6 @@ public:
     virtual void stopCursorTimer() = 0;
     virtual void closeMainWindow() = 0;
     virtual void requestQuit() = 0;
-    // "ScreenSaveUsePassword" of the user; a value that is not a 32-bit integer counts as 0.
-    virtual bool passwordRequired() = 0;
-    // The system's password check; nullopt when the component or its entry is missing.
-    virtual std::optional<bool> verifyPassword() = 0;
-    // The system's password change (provider "SCRSAVE"); does nothing when it is missing.
-    virtual void changePassword(std::int64_t parentWindow) = 0;
 };
 
 enum TScreenSaverOption : std::uint8_t {
@@ -47,7 +40,7 @@ enum TScreenSaverOption : std::uint8_t {
 // for the mode and watches input in run mode.
 class TScreenSaver {
 public:
-    explicit TScreenSaver(SaverPlatform& platform) : platform_(platform) {}
+    TScreenSaver(SaverPlatform& platform, SaverSession& session) : platform_(platform), session_(session) {}
 
     std::uint8_t Options = ssoAutoAdjustFormProperties | ssoAutoHookKeyboardEvents | ssoEnhancedMouseMoveDetection;
     bool HonourWindowsPassword = true;
@@ -81,6 +74,7 @@ public:
 private:
     void runMode();
     SaverPlatform& platform_;
+    SaverSession& session_;
     SaverMode mode_ = SaverMode::Configure;
     bool keyHooked_ = false, mouseHooked_ = false, timerOn_ = false;
     bool instanceHeld_ = false;

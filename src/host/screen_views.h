@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/saver_window.h"
+#include "platform/saver_window.h"
 
 namespace velmora {
 

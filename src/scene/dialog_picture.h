@@ -4,7 +4,7 @@
 #include <optional>
 #include <span>
 
-#include "scene/image.h"
+#include "platform/image_decoder.h"
 
 namespace velmora {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "scene/image.h"
+#include "platform/image_decoder.h"
 #include "scene/materials.h"
 
 namespace velmora {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "settings/path_text.h"
-#include "settings/registry.h"
+#include "platform/registry.h"
 
 namespace velmora {
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "settings/ascii_text.h"
-#include "settings/registry.h"
+#include "platform/registry.h"
 
 namespace velmora {
 

@@ -11,6 +11,10 @@
 
 namespace velmora {
 
+// The key's canonical spelling for comparison: ASCII lower case, no leading, trailing or
+// doubled backslashes.
+std::string normalizeRegistryKey(std::string_view key);
+
 struct RegistryValue {
     enum class Type { String, Dword, Raw };
     Type type = Type::String;

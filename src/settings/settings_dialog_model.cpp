@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "settings/ascii_text.h"
+#include "settings/profile_reads.h"
 #include "settings/settings_file.h"
 
 namespace velmora {

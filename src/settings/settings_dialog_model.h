@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "settings/profile_store.h"
+#include "platform/profile_store.h"
 
 namespace velmora {
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "settings/settings_file.h"
 
+#include "settings/profile_reads.h"
+
 namespace velmora {
 
 Settings readSettings(ProfileStore& store, const std::string& path, bool fileExists) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "settings/profile_store.h"
+#include "platform/profile_store.h"
 #include "settings/settings.h"
 
 namespace velmora {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "settings/get_ini.h"
-#include "settings/profile_store.h"
+#include "platform/profile_store.h"
 #include "settings/settings_dialog_model.h"
 
 namespace velmora {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/app_options.h"
-#include "settings/memory_profile_store.h"
+#include "platform/null/memory_profile_store.h"
 #include "settings/settings_file.h"
 
 namespace velmora {

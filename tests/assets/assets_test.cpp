@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "scene/bitmap_font.h"
-#include "scene/image.h"
+#include "platform/image_decoder.h"
 #include "scene/materials.h"
 #include "scene/stars.h"
 

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "scene/bitmap_font.h"
-#include "scene/image.h"
+#include "platform/image_decoder.h"
 #include "scene/materials.h"
 #include "scene/stars.h"
 #include "settings/ascii_text.h"
 #include "settings/get_ini.h"
 #include "settings/ini_document.h"
-#include "settings/memory_registry.h"
+#include "platform/null/memory_registry.h"
 #include "settings/path_text.h"
 #include "settings/utf16_text.h"
 #include "settings/registry_document.h"

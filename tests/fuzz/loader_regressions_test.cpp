@@ -12,7 +12,7 @@
 
 #include "content/startup.h"
 #include "scene/bitmap_font.h"
-#include "scene/image.h"
+#include "platform/image_decoder.h"
 #include "scene/stars.h"
 #include "settings/ini_document.h"
 

@@ -9,7 +9,7 @@ namespace velmora {
 
 namespace {
 
-class FakePlatform : public SaverPlatform {
+class FakePlatform : public SaverPlatform, public SaverSession {
 public:
     bool mutexFree = true;
     bool embedOk = true;
@@ -22,7 +22,7 @@ public:
     std::int64_t embeddedIn = 0, passwordParent = -1;
     std::function<void()> duringVerify;
 
-    bool createInstanceMutex(const std::string& name) override {
+    bool createInstanceLock(const std::string& name) override {
         EXPECT_EQ(name, "GLStage::ScreenSaver");
         return mutexFree;
     }
@@ -59,7 +59,7 @@ public:
 
 TEST(ScreenSaver, RunModeReshapesHooksAndHidesCursorInOrder) {
     FakePlatform p;
-    TScreenSaver host(p);
+    TScreenSaver host(p, p);
     bool executed = false;
     host.OnExecute = [&] {
         executed = true;
@@ -80,7 +80,7 @@ TEST(ScreenSaver, RunModeReshapesHooksAndHidesCursorInOrder) {
 TEST(ScreenSaver, SecondInstanceEndsAtOnceUntouched) {
     FakePlatform p;
     p.mutexFree = false;
-    TScreenSaver host(p);
+    TScreenSaver host(p, p);
     bool executed = false;
     host.OnExecute = [&] { executed = true; };
     host.Loaded({"/s"});
@@ -94,7 +94,7 @@ TEST(ScreenSaver, SecondInstanceEndsAtOnceUntouched) {
 TEST(ScreenSaver, OtherModes) {
     {
         FakePlatform p;
-        TScreenSaver host(p);
+        TScreenSaver host(p, p);
         int shown = 0;
         host.OnPropertiesRequested = [&] { ++shown; };
         host.Loaded({});
@@ -103,14 +103,14 @@ TEST(ScreenSaver, OtherModes) {
     }
     {
         FakePlatform p;
-        TScreenSaver host(p);
+        TScreenSaver host(p, p);
         host.Loaded({"/a", "1234"});
         EXPECT_EQ(p.passwordParent, 1234);
         EXPECT_EQ(p.quits, 1);
     }
     {
         FakePlatform p;
-        TScreenSaver host(p);
+        TScreenSaver host(p, p);
         std::int64_t previewed = 0;
         host.OnPreview = [&](std::int64_t w) { previewed = w; };
         host.Loaded({"/p", "77"});
@@ -123,7 +123,7 @@ TEST(ScreenSaver, OtherModes) {
         // A handle that names no window ends the preview instead of opening a window of its own.
         FakePlatform p;
         p.embedOk = false;
-        TScreenSaver host(p);
+        TScreenSaver host(p, p);
         bool previewed = false;
         host.OnPreview = [&](std::int64_t) { previewed = true; };
         host.Loaded({"/p", "0"});
@@ -148,7 +148,7 @@ TEST(ScreenSaver, TryCloseTable) {
         FakePlatform p;
         p.passwordOn = c.passwordOn;
         p.password = c.component;
-        TScreenSaver host(p);
+        TScreenSaver host(p, p);
         host.Loaded({"/s"});
         EXPECT_EQ(host.TryClose(), c.closes) << c.what;
         EXPECT_EQ(p.closes, c.closes ? 1 : 0) << c.what;
@@ -158,7 +158,7 @@ TEST(ScreenSaver, TryCloseTable) {
 
 TEST(ScreenSaver, CloseQueryCanRefuse) {
     FakePlatform p;
-    TScreenSaver host(p);
+    TScreenSaver host(p, p);
     host.OnCloseQuery = [](bool& can) { can = false; };
     host.Loaded({"/s"});
     EXPECT_FALSE(host.TryClose());
@@ -169,7 +169,7 @@ TEST(ScreenSaver, NoSecondAttemptWhilePasswordDialogIsOpen) {
     FakePlatform p;
     p.passwordOn = true;
     p.password = false;
-    TScreenSaver host(p);
+    TScreenSaver host(p, p);
     host.Loaded({"/s"});
     int nested = 0;
     p.duringVerify = [&] {
@@ -202,7 +202,7 @@ TEST(ScreenSaver, PollCursorSequences) {
     for (const Case& c : cases) {
         FakePlatform p;
         p.cursor.assign(c.polls.begin(), c.polls.end());
-        TScreenSaver host(p);
+        TScreenSaver host(p, p);
         host.Loaded({"/s"});
         for (std::size_t i = 1; i < c.polls.size(); ++i) host.PollCursor(false);
         EXPECT_EQ(p.closes, c.closesAfter) << c.what;
@@ -230,7 +230,7 @@ TEST(ScreenSaver, LosingTheFocusToAnotherProgramIsACloseAttemptOnlyInRunMode) {
         p.mutexFree = c.mutexFree;
         p.passwordOn = c.password.has_value();
         p.password = c.password;
-        TScreenSaver host(p);
+        TScreenSaver host(p, p);
         host.OnPropertiesRequested = [] {};
         host.Loaded(c.args);
         host.HookedDeactivate();
@@ -241,7 +241,7 @@ TEST(ScreenSaver, LosingTheFocusToAnotherProgramIsACloseAttemptOnlyInRunMode) {
 
 TEST(ScreenSaver, MouseMoveAllowanceWhenHooked) {
     FakePlatform p;
-    TScreenSaver host(p);
+    TScreenSaver host(p, p);
     host.Options = ssoAutoAdjustFormProperties | ssoAutoHookMouseEvents;
     host.Loaded({"/s"});
     for (int i = 0; i < 5; ++i) host.HookedMouseMove();

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/embedded_assets.h"
+#include "platform/assets.h"
 #include "scene/dialog_picture.h"
 
 namespace velmora {

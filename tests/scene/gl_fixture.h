@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/embedded_assets.h"
+#include "platform/assets.h"
 #include "platform/egl/egl_offscreen.h"
 #include "scene/gl/gl_renderer.h"
 #include "scene/scene_model.h"

@@ -11,7 +11,7 @@
 
 #include <GL/gl.h>
 
-#include "scene/image.h"
+#include "platform/image_decoder.h"
 #include "scene/materials.h"
 #include "gl_fixture.h"
 

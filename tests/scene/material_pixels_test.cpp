@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/embedded_assets.h"
-#include "scene/image.h"
+#include "platform/assets.h"
+#include "platform/image_decoder.h"
 #include "scene/material_pixels.h"
 #include "scene/materials.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "scene/image.h"
+#include "platform/image_decoder.h"
 #include "scene/materials.h"
 
 namespace velmora {

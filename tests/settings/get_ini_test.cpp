@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "settings/memory_registry.h"
+#include "platform/null/memory_registry.h"
 
 namespace velmora {
 namespace {

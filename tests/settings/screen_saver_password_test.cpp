@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "settings/memory_registry.h"
+#include "platform/null/memory_registry.h"
 
 namespace velmora {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/memory_profile_store.h"
+#include "platform/null/memory_profile_store.h"
 
 namespace velmora {
 namespace {

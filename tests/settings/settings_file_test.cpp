@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "settings/memory_profile_store.h"
+#include "platform/null/memory_profile_store.h"
 
 namespace velmora {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/memory_profile_store.h"
-#include "settings/memory_registry.h"
+#include "platform/null/memory_profile_store.h"
+#include "platform/null/memory_registry.h"
 
 namespace velmora {
 namespace {

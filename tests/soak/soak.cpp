@@ -24,7 +24,7 @@
 #include "content/layout.h"
 #include "content/startup.h"
 #include "scene/site_materials.h"
-#include "core/embedded_assets.h"
+#include "platform/assets.h"
 #include "show/frame_step.h"
 #include "show/progress_overlay.h"
 #include "show/show_cycle.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/embedded_assets.h"
+#include "platform/assets.h"
 #include "platform/win32/password_components.h"
 #include "platform/win32/resource_ids.h"
 #include "platform/win32/text_window.h"
@@ -25,9 +25,9 @@
 #include "platform/win32/win32_registry.h"
 #include "platform/win32/win32_window.h"
 #include "scene/glyph_ink.h"
-#include "scene/image.h"
-#include "scene/system_font.h"
-#include "settings/profile_store.h"
+#include "platform/image_decoder.h"
+#include "platform/system_font.h"
+#include "settings/profile_reads.h"
 
 using namespace velmora;
 using namespace velmora::win32;

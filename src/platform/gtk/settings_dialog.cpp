@@ -17,7 +17,7 @@
 
 #include "platform/gtk/vanished_window_errors.h"
 #include "scene/dialog_picture.h"
-#include "scene/image.h"
+#include "platform/image_decoder.h"
 #include "settings/settings_dialog_model.h"
 
 namespace velmora::gtk {

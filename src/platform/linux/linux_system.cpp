@@ -9,8 +9,9 @@
 #include <cstdlib>
 #include <thread>
 
-#include "core/embedded_assets.h"
-#include "platform/egl/egl_offscreen.h"
+#include "platform/assets.h"
+#include "platform/egl/egl_target.h"
+#include "platform/port.h"
 #include "platform/gtk/settings_dialog.h"
 #include "platform/posix/file_io.h"
 #include "platform/posix/file_profile_store.h"
@@ -21,6 +22,7 @@
 #include "platform/wayland/wayland_window.h"
 #include "platform/x11/x11_window.h"
 #include "settings/get_ini.h"
+#include "settings/settings_file.h"
 #include "settings/screen_saver_password.h"
 
 #ifndef VELMORA_CAMPAIGN_URL
@@ -38,21 +40,6 @@ public:
         return duration<double>(steady_clock::now().time_since_epoch()).count();
     }
     void sleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-};
-
-class EglTarget final : public OffscreenTarget {
-public:
-    explicit EglTarget(std::unique_ptr<egl::EglOffscreen> ctx) : ctx_(std::move(ctx)) {}
-    GlProc glProc() const override { return &egl::EglOffscreen::glProc; }
-    void readPixels(std::vector<unsigned char>& rgb) override { ctx_->readPixels(rgb); }
-    void endFrame() override { ctx_->endFrame(); }
-    bool writePng(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb,
-                  std::string& error) override {
-        return egl::writePng(path, width, height, rgb, error);
-    }
-
-private:
-    std::unique_ptr<egl::EglOffscreen> ctx_;
 };
 
 std::string iniPath() {
@@ -80,10 +67,10 @@ struct LinuxSystem::Impl {
     // Kept for the close attempts, which read one value each: the file is parsed again only
     // when it changes.
     posix::FileRegistry registry;
-    AppOptions::Platform platform = AppOptions::Platform::Auto;
+    WindowSystem platform = WindowSystem::Auto;
 };
 
-LinuxSystem::LinuxSystem(AppOptions::Platform platform) : impl_(std::make_unique<Impl>()) {
+LinuxSystem::LinuxSystem(WindowSystem platform) : impl_(std::make_unique<Impl>()) {
     impl_->platform = platform;
     posix::installTerminationHandlers();
     // A trace to a pipe whose reader has gone is a write error to report, not a reason to die.
@@ -94,7 +81,7 @@ LinuxSystem::~LinuxSystem() = default;
 
 std::unique_ptr<SaverWindow> LinuxSystem::createWindow(int width, int height, const std::string& title,
                                                        std::string& error) {
-    using Platform = AppOptions::Platform;
+    using Platform = WindowSystem;
     const Platform platform = impl_->platform;
     // A frozen compositor or X server holds a swap or a round trip for as long as it likes.
     posix::endStuckRunsOnTermination();
@@ -124,9 +111,7 @@ std::unique_ptr<SaverWindow> LinuxSystem::createWindow(int width, int height, co
 }
 
 std::unique_ptr<OffscreenTarget> LinuxSystem::createOffscreen(int width, int height, std::string& error) {
-    auto ctx = egl::EglOffscreen::create(width, height, error);
-    if (!ctx) return nullptr;
-    return std::make_unique<EglTarget>(std::move(ctx));
+    return egl::EglTarget::create(width, height, error);
 }
 
 TimeSource& LinuxSystem::time() { return impl_->time; }
@@ -183,8 +168,16 @@ std::FILE* LinuxSystem::createTextFile(const std::string& path) { return posix::
 
 bool LinuxSystem::terminationRequested() { return posix::terminationSignal() != 0; }
 
-void LinuxSystem::endByTerminationSignal() { posix::endByTerminationSignal(); }
+void LinuxSystem::endByTerminationRequest() { posix::endByTerminationSignal(); }
 
 void LinuxSystem::reportError(const std::string& text) { std::fprintf(stderr, "velmora3d: %s\n", text.c_str()); }
 
 }  // namespace velmora::linux_desktop
+
+namespace velmora {
+
+std::unique_ptr<SaverSystem> createSaverSystem(WindowSystem windowSystem) {
+    return std::make_unique<linux_desktop::LinuxSystem>(windowSystem);
+}
+
+}  // namespace velmora

@@ -2,8 +2,7 @@
 #pragma once
 #include <memory>
 
-#include "app/app_options.h"
-#include "app/saver_system.h"
+#include "platform/saver_system.h"
 
 namespace velmora::linux_desktop {
 
@@ -13,7 +12,7 @@ class LinuxSystem final : public SaverSystem {
 public:
     // Installs the SIGTERM and SIGINT handlers that end a run at its next turn. The window
     // system is Wayland where WAYLAND_DISPLAY is set and answers, else X11, unless forced.
-    explicit LinuxSystem(AppOptions::Platform platform = AppOptions::Platform::Auto);
+    explicit LinuxSystem(WindowSystem windowSystem = WindowSystem::Auto);
     ~LinuxSystem() override;
 
     std::unique_ptr<SaverWindow> createWindow(int width, int height, const std::string& title,
@@ -30,9 +29,8 @@ public:
     void enterProgramFolder() override;
     std::FILE* createTextFile(const std::string& path) override;
     bool terminationRequested() override;
-    // After a run that SIGTERM or SIGINT ended: ends the process by that signal, as managers
-    // expect of a hack; returns when no signal ended the run.
-    void endByTerminationSignal();
+    // After a run that SIGTERM or SIGINT ended: ends the process by that signal.
+    void endByTerminationRequest() override;
     void reportError(const std::string& text) override;
 
 private:

@@ -4,7 +4,7 @@
 
 #include "platform/posix/file_io.h"
 #include "settings/ini_document.h"
-#include "settings/profile_store.h"
+#include "platform/profile_store.h"
 
 namespace velmora::posix {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/posix/file_io.h"
-#include "settings/registry.h"
+#include "platform/registry.h"
 #include "settings/registry_document.h"
 
 namespace velmora::posix {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/saver_window.h"
+#include "platform/saver_window.h"
 
 namespace velmora::wayland {
 

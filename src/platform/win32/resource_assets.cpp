@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "core/embedded_assets.h"
+#include "platform/assets.h"
 
 namespace velmora {
 

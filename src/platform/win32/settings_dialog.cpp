@@ -12,7 +12,7 @@
 #include "platform/win32/text_window.h"
 #include "platform/win32/wide_text.h"
 #include "scene/dialog_picture.h"
-#include "scene/image.h"
+#include "platform/image_decoder.h"
 #include "settings/settings_dialog_model.h"
 
 namespace velmora::win32 {

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "settings/profile_store.h"
+#include "platform/profile_store.h"
 #include "settings/settings_place.h"
 
 namespace velmora::win32 {

@@ -6,7 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "scene/system_font.h"
+#include "platform/system_font.h"
+#include "scene/bitmap_font.h"
 
 namespace velmora {
 

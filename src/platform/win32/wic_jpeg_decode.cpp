@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "scene/image.h"
+#include "platform/image_decoder.h"
 
 namespace velmora {
 

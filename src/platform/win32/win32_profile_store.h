@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-#include "settings/profile_store.h"
+#include "platform/profile_store.h"
 
 namespace velmora::win32 {
 

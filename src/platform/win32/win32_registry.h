@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-#include "settings/registry.h"
+#include "platform/registry.h"
 
 namespace velmora::win32 {
 

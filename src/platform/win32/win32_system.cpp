@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/embedded_assets.h"
+#include "platform/assets.h"
 #include "platform/win32/password_components.h"
 #include "platform/win32/settings_dialog.h"
 #include "platform/win32/win32_paths.h"
@@ -14,6 +14,7 @@
 #include "platform/win32/win32_window.h"
 #include "platform/win32/wide_text.h"
 #include "settings/get_ini.h"
+#include "settings/settings_file.h"
 #include "settings/screen_saver_password.h"
 
 #ifndef VELMORA_CAMPAIGN_URL

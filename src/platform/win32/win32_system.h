@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/saver_system.h"
+#include "platform/saver_system.h"
 
 namespace velmora::win32 {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/embedded_assets.h"
+#include "platform/assets.h"
 #include "platform/gtk/settings_dialog.h"
 #include "platform/posix/file_profile_store.h"
 #include "platform/posix/posix_paths.h"

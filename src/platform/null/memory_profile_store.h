@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "settings/profile_store.h"
+#include "platform/profile_store.h"
 
 namespace velmora {
 

@@ -4,7 +4,7 @@
 
 #include <jpeglib.h>
 
-#include "scene/image.h"
+#include "platform/image_decoder.h"
 
 namespace velmora {
 

@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "host/frame_clock.h"
-#include "host/saver_window.h"
-#include "settings/settings_file.h"
+#include "platform/saver_session.h"
+#include "platform/saver_window.h"
+#include "platform/time_source.h"
 
 namespace velmora {
 
-// An offscreen GL target for recordings.
+struct Settings;  // settings/settings.h: callers and ports include it
+
+// An offscreen GL target for recordings; its context is current from creation on.
 class OffscreenTarget {
 public:
     virtual ~OffscreenTarget() = default;
@@ -29,40 +31,45 @@ public:
 };
 
 // What a run needs of the operating system besides its window; one implementation per
-// platform. A facility a platform lacks answers with a harmless default.
-class SaverSystem {
+// platform. A facility a platform lacks answers with the harmless default given here.
+class SaverSystem : public SaverSession {
 public:
-    virtual ~SaverSystem() = default;
-
     // The main window with its GL context current, not shown yet; nullptr with a message.
-    virtual std::unique_ptr<SaverWindow> createWindow(int width, int height, const std::string& title,
-                                                      std::string& error) = 0;
+    virtual std::unique_ptr<SaverWindow> createWindow(int /*width*/, int /*height*/, const std::string& /*title*/,
+                                                      std::string& error) {
+        error = "this platform has no windows";
+        return nullptr;
+    }
     // nullptr with a message where the platform cannot render offscreen.
-    virtual std::unique_ptr<OffscreenTarget> createOffscreen(int width, int height, std::string& error) = 0;
+    virtual std::unique_ptr<OffscreenTarget> createOffscreen(int /*width*/, int /*height*/, std::string& error) {
+        error = "this platform cannot render offscreen";
+        return nullptr;
+    }
     virtual TimeSource& time() = 0;
 
-    // The named single-instance lock, held until the process ends; false when another holds it.
-    virtual bool createInstanceLock(const std::string& name) = 0;
-    // "ScreenSaveUsePassword" of the user.
-    virtual bool passwordRequired() = 0;
-    // The system's password check; nullopt when the component is missing.
-    virtual std::optional<bool> verifyPassword() = 0;
-    virtual void changePassword(std::int64_t parentWindow) = 0;
-
-    // The three settings from the file the registry names; defaults when it is missing.
+    // The settings from the file the registry names; defaults when it is missing.
     virtual Settings readSettings() = 0;
     // Shows the settings dialog modally (owned by ownerWindow when it names one); false with a
     // message when it cannot be shown.
-    virtual bool runSettingsDialog(std::int64_t ownerWindow, std::string& error) = 0;
+    virtual bool runSettingsDialog(std::int64_t /*ownerWindow*/, std::string& error) {
+        error = "this platform has no settings dialog";
+        return false;
+    }
 
     // Makes the program's folder the working folder.
-    virtual void enterProgramFolder() = 0;
+    virtual void enterProgramFolder() {}
     // Creates a text file for writing; the path is UTF-8. nullptr with errno set on failure.
     virtual std::FILE* createTextFile(const std::string& path) { return std::fopen(path.c_str(), "w"); }
     // A termination request from outside (a signal), checked every turn.
     virtual bool terminationRequested() { return false; }
+    // After the run: ends the process the way a termination request asks (by its signal, as
+    // managers expect of a hack); returns when none ended the run.
+    virtual void endByTerminationRequest() {}
     // Tells the user about an error; over the window when there is one.
-    virtual void reportError(const std::string& text) = 0;
+    virtual void reportError(const std::string& text) { std::fprintf(stderr, "velmora3d: %s\n", text.c_str()); }
 };
+
+// Which window system a port with several opens its windows on.
+enum class WindowSystem { Auto, X11, Wayland };
 
 }  // namespace velmora

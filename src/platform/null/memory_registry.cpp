@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "settings/memory_registry.h"
+#include "platform/null/memory_registry.h"
 
 namespace velmora {
 

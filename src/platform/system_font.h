@@ -2,9 +2,9 @@
 #pragma once
 #include <string>
 
-#include "scene/bitmap_font.h"
-
 namespace velmora {
+
+struct BitmapFont;  // scene/bitmap_font.h: callers and ports include it
 
 // Rasterises a system font the way the run-time bitmap font does: characters 32..125, white on
 // black, packed into the smallest picture that holds them. Returns a font without glyphs when

@@ -2,7 +2,7 @@
 #pragma once
 #include <array>
 
-#include "settings/registry.h"
+#include "platform/registry.h"
 #include "settings/registry_document.h"
 
 namespace velmora {

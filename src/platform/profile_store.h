@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,11 +32,5 @@ public:
         return writeStrings(path, std::span<const ProfileWrite>(&w, 1));
     }
 };
-
-// Typed reads over readString, with IniDocument's integer rules.
-std::int32_t readProfileInt(ProfileStore& store, const std::string& path, std::string_view section,
-                            std::string_view key, std::int32_t def);
-bool readProfileBool(ProfileStore& store, const std::string& path, std::string_view section,
-                     std::string_view key, bool def);
 
 }  // namespace velmora

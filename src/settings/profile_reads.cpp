@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "settings/profile_store.h"
+#include "settings/profile_reads.h"
 
 #include "settings/ini_document.h"
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "scene/system_font.h"
+#include "platform/system_font.h"
+#include "scene/bitmap_font.h"
 
 #include <algorithm>
 #include <vector>

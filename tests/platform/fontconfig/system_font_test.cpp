@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "scene/glyph_ink.h"
-#include "scene/system_font.h"
+#include "platform/system_font.h"
+#include "scene/bitmap_font.h"
 
 namespace velmora {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "settings/memory_profile_store.h"
+#include "platform/null/memory_profile_store.h"
 
 #include "settings/ini_document.h"
 

@@ -31,8 +31,4 @@ public:
                              std::string_view value) = 0;
 };
 
-// The key's canonical spelling for comparison: ASCII lower case, no leading, trailing or
-// doubled backslashes.
-std::string normalizeRegistryKey(std::string_view key);
-
 }  // namespace velmora
