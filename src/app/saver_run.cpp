@@ -16,6 +16,8 @@
 #include "host/frame_size.h"
 #include "host/saver_loop.h"
 #include "host/screen_saver.h"
+#include "platform/null/null_window.h"
+#include "platform/null/simulated_time.h"
 
 namespace velmora {
 
@@ -115,8 +117,9 @@ int runRecording(AppOptions o, SaverSystem& sys, const std::string& campaignUrl)
         sys.reportError(error);
         return 1;
     }
+    NullWindow win(o.width, o.height, std::move(target));
     SimulatedWallClock clock(o.startUtc.value_or(RealWallClock().epochSeconds()));
-    ShowApp app(clock, target->glProc(), o.hiddenExtensions);
+    ShowApp app(clock, win.glProc(), o.hiddenExtensions);
     TraceFile trace(o, sys);
     if (!trace.usable()) return 1;
     app.setTrace(trace.get());
@@ -130,40 +133,54 @@ int runRecording(AppOptions o, SaverSystem& sys, const std::string& campaignUrl)
                      false, o.width, o.height);
     else
         app.resize(o.width, o.width, o.height);
+
+    // The saver's own loop, on a simulated clock that takes one fixed step per turn.
+    SimulatedTime time;
+    FixedStepClock steps(o.fps);
+    SaverLoop loop(win, time, steps);
+    loop.maxFps = 0;
     std::vector<unsigned char> rgb;
     int written = 0;
-    long k = 1;
-    for (; k <= o.frames && !sys.terminationRequested(); ++k) {
-        const double newTime = k / o.fps;
-        clock.setElapsed(newTime);
-        app.step(1.0 / o.fps, newTime);
+    std::string failure;
+    loop.stopRequested = [&] { return steps.steps() >= o.frames || !failure.empty() || sys.terminationRequested(); };
+    loop.frame = [&](const FrameTick& tick) {
+        clock.setElapsed(tick.newTime);
+        app.step(tick.deltaTime, tick.newTime);
         if (!trace.flush()) {
-            sys.reportError(trace.error());
-            return 1;
+            failure = trace.error();
+            return false;
         }
         app.render();
-        target->endFrame();
-        if (k % o.every == 0) {
-            target->readPixels(rgb);
+        OffscreenTarget& out = *win.target();
+        out.endFrame();
+        if (steps.steps() % o.every == 0) {
+            out.readPixels(rgb);
             char name[32];
-            std::snprintf(name, sizeof name, "frame-%05ld.png", k);
+            std::snprintf(name, sizeof name, "frame-%05ld.png", steps.steps());
             const std::string path = *o.recordDir + "/" + name;
-            if (!target->writePng(path, o.width, o.height, rgb, error)) {
-                sys.reportError("cannot write " + path + (error.empty() ? "" : ": " + error));
-                return 1;
+            if (!out.writePng(path, o.width, o.height, rgb, error)) {
+                failure = "cannot write " + path + (error.empty() ? "" : ": " + error);
+                return false;
             }
             ++written;
         }
+        win.swapBuffers();
+        return true;
+    };
+    loop.run();
+    if (!failure.empty()) {
+        sys.reportError(failure);
+        return 1;
     }
     if (!trace.close()) {
         sys.reportError(trace.error());
         return 1;
     }
-    if (k <= o.frames) {
+    if (steps.steps() < o.frames) {
         // Stopped by a signal: the frames written are whole, but the recording is not.
         char text[160];
-        std::snprintf(text, sizeof text, "recording interrupted after %ld of %ld frames; %d pictures in ", k - 1,
-                      o.frames, written);
+        std::snprintf(text, sizeof text, "recording interrupted after %ld of %ld frames; %d pictures in ",
+                      steps.steps(), o.frames, written);
         sys.reportError(text + *o.recordDir);
         return 1;
     }

@@ -20,4 +20,10 @@ std::optional<FrameTick> FrameClock::idleTurn() {
     return FrameTick{delta, newTime};
 }
 
+std::optional<FrameTick> FixedStepClock::idleTurn() {
+    if (stopped_) return std::nullopt;
+    ++steps_;
+    return FrameTick{1.0 / rate_, steps_ / rate_};
+}
+
 }  // namespace velmora

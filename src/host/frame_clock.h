@@ -11,9 +11,19 @@ struct FrameTick {
     double newTime;
 };
 
+// Where the saver loop takes its steps from.
+class StepSource {
+public:
+    virtual ~StepSource() = default;
+    // One idle turn: a step when one is due.
+    virtual std::optional<FrameTick> idleTurn() = 0;
+    // Stops for good; no step is taken afterwards.
+    virtual void stop() = 0;
+};
+
 // Idle-driven frame clock: stopped until enabled (when the window is shown), steps at least
 // MinDeltaTime apart, a 1 ms yield per idle turn, no upper bound on a step.
-class FrameClock {
+class FrameClock final : public StepSource {
 public:
     static constexpr double MinDeltaTime = 0.01;
     static constexpr int SleepLength = 1;
@@ -22,9 +32,9 @@ public:
     void enable();
     bool enabled() const { return enabled_; }
     // Stops for good; no step is taken after the quit request.
-    void stop() { enabled_ = false; stopped_ = true; }
+    void stop() override { enabled_ = false; stopped_ = true; }
     // One idle turn: yields, then returns a step when enough time has passed.
-    std::optional<FrameTick> idleTurn();
+    std::optional<FrameTick> idleTurn() override;
 
 private:
     TimeSource& time_;
@@ -32,6 +42,21 @@ private:
     bool stopped_ = false;
     double origin_ = 0;
     double lastStep_ = 0;
+};
+
+// A recording's steps: one every turn, step k of exactly 1/rate seconds ending at k/rate, so a
+// recording is the same however long each frame takes to draw.
+class FixedStepClock final : public StepSource {
+public:
+    explicit FixedStepClock(double rate) : rate_(rate) {}
+    std::optional<FrameTick> idleTurn() override;
+    void stop() override { stopped_ = true; }
+    long steps() const { return steps_; }
+
+private:
+    double rate_;
+    long steps_ = 0;
+    bool stopped_ = false;
 };
 
 }  // namespace velmora

@@ -16,7 +16,7 @@ namespace velmora {
 // the loop themselves, and a second pacer beside them would now and then miss a refresh.
 class SaverLoop {
 public:
-    SaverLoop(SaverWindow& window, TimeSource& time, FrameClock& clock) : window_(window), time_(time), clock_(clock) {}
+    SaverLoop(SaverWindow& window, TimeSource& time, StepSource& clock) : window_(window), time_(time), clock_(clock) {}
 
     WindowEvents events;
     // Steps the show, then draws and swaps unless the picture is the one on screen; true when
@@ -38,7 +38,7 @@ private:
     bool stopping() const;
     SaverWindow& window_;
     TimeSource& time_;
-    FrameClock& clock_;
+    StepSource& clock_;
     SwapWatch watch_;
     double refreshHz_ = 60;
 };

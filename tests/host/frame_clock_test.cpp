@@ -2,32 +2,20 @@
 #include <gtest/gtest.h>
 
 #include "host/frame_clock.h"
+#include "platform/null/simulated_time.h"
 
 namespace velmora {
 
-namespace {
-class FakeTime : public TimeSource {
-public:
-    double t = 100.0;
-    int sleeps = 0;
-    double now() override { return t; }
-    void sleepMs(int ms) override {
-        ++sleeps;
-        t += ms / 1000.0;
-    }
-};
-}  // namespace
-
 TEST(FrameClock, NoStepBeforeEnabled) {
-    FakeTime time;
+    SimulatedTime time;
     FrameClock clock(time);
-    time.t += 5;
+    time.advance(5);
     EXPECT_FALSE(clock.idleTurn());
-    EXPECT_EQ(time.sleeps, 0);
+    EXPECT_EQ(time.sleeps(), 0);
 }
 
 TEST(FrameClock, FirstStepDeltaEqualsNewTime) {
-    FakeTime time;
+    SimulatedTime time;
     FrameClock clock(time);
     clock.enable();
     std::optional<FrameTick> tick;
@@ -39,19 +27,19 @@ TEST(FrameClock, FirstStepDeltaEqualsNewTime) {
 }
 
 TEST(FrameClock, ShortTurnsAccumulateAndStallsCarryOver) {
-    FakeTime time;
+    SimulatedTime time;
     FrameClock clock(time);
     clock.enable();
-    time.t += 0.02;
+    time.advance(0.02);
     auto first = clock.idleTurn();
     ASSERT_TRUE(first);
-    time.t += 0.003;
+    time.advance(0.003);
     EXPECT_FALSE(clock.idleTurn());  // 4 ms since the step
-    time.t += 0.010;
+    time.advance(0.010);
     auto second = clock.idleTurn();
     ASSERT_TRUE(second);
     EXPECT_NEAR(second->deltaTime, 0.015, 1e-9);
-    time.t += 30.0;  // a stall: one step carries it all
+    time.advance(30.0);  // a stall: one step carries it all
     auto third = clock.idleTurn();
     ASSERT_TRUE(third);
     EXPECT_NEAR(third->deltaTime, 30.001, 1e-9);
@@ -59,14 +47,29 @@ TEST(FrameClock, ShortTurnsAccumulateAndStallsCarryOver) {
 }
 
 TEST(FrameClock, NoStepAfterStop) {
-    FakeTime time;
+    SimulatedTime time;
     FrameClock clock(time);
     clock.enable();
     clock.stop();
-    time.t += 1;
+    time.advance(1);
     EXPECT_FALSE(clock.idleTurn());
     clock.enable();
     EXPECT_FALSE(clock.idleTurn());
+}
+
+TEST(FixedStepClock, EveryTurnIsOneExactStepUntilStopped) {
+    FixedStepClock clock(30);
+    for (long k = 1; k <= 1000; ++k) {
+        const auto tick = clock.idleTurn();
+        ASSERT_TRUE(tick);
+        // Not a sum of deltas: step k ends at exactly k/rate, however many steps came before.
+        EXPECT_EQ(tick->newTime, static_cast<double>(k) / 30);
+        EXPECT_EQ(tick->deltaTime, 1.0 / 30);
+    }
+    EXPECT_EQ(clock.steps(), 1000);
+    clock.stop();
+    EXPECT_FALSE(clock.idleTurn());
+    EXPECT_EQ(clock.steps(), 1000);
 }
 
 }  // namespace velmora

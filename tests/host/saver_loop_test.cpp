@@ -7,53 +7,21 @@
 #include <vector>
 
 #include "host/saver_loop.h"
+#include "platform/null/null_window.h"
+#include "platform/null/simulated_time.h"
 
 namespace velmora {
 namespace {
 
-// Time moves only when the loop yields, as on an idle machine.
-class SimTime final : public TimeSource {
-public:
-    double now() override { return t; }
-    void sleepMs(int ms) override { t += ms / 1000.0; }
-    double t = 100.0;
-};
-
-class ScriptedWindow final : public SaverWindow {
-public:
-    bool embedInto(std::int64_t) override { return false; }
-    void makeFullScreenTopMost() override {}
-    void show() override {}
-    void hideCursor(bool) override {}
-    std::pair<int, int> cursorPos() override { return {0, 0}; }
-    bool pumpEvents(const WindowEvents& events) override {
-        ++pumps;
-        if (onPump) onPump(events);
-        return !systemGone;
-    }
-    void swapBuffers() override {}
-    void setSwapInterval(int) override {}
-    double refreshRate() const override { return refreshHz; }
-    bool closed() const override { return isClosed; }
-    int width() const override { return 640; }
-    int height() const override { return 480; }
-    GlProc glProc() const override { return nullptr; }
-
-    std::function<void(const WindowEvents&)> onPump;
-    bool isClosed = false;
-    bool systemGone = false;
-    int pumps = 0;
-    double refreshHz = 0;
-};
-
 struct LoopRun {
-    SimTime time;
-    ScriptedWindow window;
+    // Time moves only when the loop yields (or a frame takes time), as on an idle machine.
+    SimulatedTime time;
+    NullWindow window{640, 480};
     FrameClock clock{time};
     SaverLoop loop{window, time, clock};
     std::vector<double> frames;  // newTime of each frame
     std::vector<double> polls;   // simulated seconds since the start of each cursor poll
-    double start = time.t;
+    double start = time.now();
     double drawSeconds = 0;      // what drawing a frame takes
     double vsyncHz = 0;          // swaps wait for a display refreshing this often; 0: they do not
 
@@ -61,13 +29,13 @@ struct LoopRun {
         clock.enable();
         loop.frame = [this](const FrameTick& t) {
             frames.push_back(t.newTime);
-            time.t += drawSeconds;
+            time.advance(drawSeconds);
             // A swap that waits for the display returns at its next refresh.
-            if (vsyncHz > 0) time.t = std::ceil(time.t * vsyncHz - 1e-9) / vsyncHz;
+            if (vsyncHz > 0) time.advance(std::ceil(time.now() * vsyncHz - 1e-9) / vsyncHz - time.now());
             return true;
         };
-        loop.pollCursor = [this] { polls.push_back(time.t - start); };
-        loop.stopRequested = [this, seconds] { return time.t - start >= seconds; };
+        loop.pollCursor = [this] { polls.push_back(time.now() - start); };
+        loop.stopRequested = [this, seconds] { return time.now() - start >= seconds; };
     }
 };
 
@@ -134,8 +102,9 @@ TEST(SaverLoop, PollsTheCursorAtTheHostsIntervalFromWhenItStarts) {
     LoopRun r(2.05);
     int interval = 0;
     r.loop.pollIntervalMs = [&] { return interval; };
-    r.window.onPump = [&](const WindowEvents&) {
-        if (r.time.t - r.start >= 0.3) interval = 500;  // the host starts its timer late
+    r.window.script = [&](const WindowEvents&) {
+        if (r.time.now() - r.start >= 0.3) interval = 500;  // the host starts its timer late
+        return true;
     };
     r.loop.run();
     ASSERT_EQ(r.polls.size(), 3u);
@@ -159,23 +128,23 @@ TEST(SaverLoop, EndsAtTheTurnOfAClosingEvent) {
         r.loop.pollCursor = [&] {
             if (ending == Ending::ClosedByPoll) closeRequested = true;
         };
-        r.window.onPump = [&](const WindowEvents& ev) {
-            if (r.time.t - r.start < 0.25) return;
-            if (ending == Ending::WindowClosed) r.window.isClosed = true;
+        r.window.script = [&](const WindowEvents& ev) {
+            if (r.time.now() - r.start < 0.25) return true;
+            if (ending == Ending::WindowClosed) r.window.close();
             if (ending == Ending::CloseRequest) ev.closeRequested();
-            if (ending == Ending::SystemGone) r.window.systemGone = true;
+            return ending != Ending::SystemGone;
         };
         r.loop.run();
         const double endsBy = ending == Ending::ClosedByPoll ? 0.5 : 0.25;
         ASSERT_FALSE(r.frames.empty());
         EXPECT_LT(r.frames.back(), endsBy + 0.001) << "no frame after the closing turn";
-        EXPECT_LT(r.time.t - r.start, endsBy + 0.02);
+        EXPECT_LT(r.time.now() - r.start, endsBy + 0.02);
     }
 }
 
 TEST(SaverLoop, AWindowAlreadyClosedDrawsNothing) {
     LoopRun r(10.0);
-    r.window.isClosed = true;
+    r.window.close();
     r.loop.run();
     EXPECT_TRUE(r.frames.empty());
     EXPECT_EQ(r.window.pumps, 0);

@@ -31,6 +31,7 @@ public:
     bool pumpEvents(const WindowEvents& events) override;
     void swapBuffers() override { ++swaps; }
     void setSwapInterval(int interval) override { swapInterval = interval; }
+    double refreshRate() const override { return refreshHz; }
     bool closed() const override { return closed_; }
     void close() { closed_ = true; }
     int width() const override { return width_; }
@@ -46,6 +47,7 @@ public:
     bool fullScreen = false, shown = false, cursorHidden = false;
     std::pair<int, int> cursor{0, 0};
     int swapInterval = -1;
+    double refreshHz = 0;  // unknown
     long swaps = 0, pumps = 0;
 
 private:
