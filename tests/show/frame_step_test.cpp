@@ -4,26 +4,18 @@
 #include <stdexcept>
 
 #include "core/random.h"
+#include "fakes/fake_frame_host.h"
 #include "show/frame_step.h"
 #include "show_fixture.h"
 
 namespace velmora {
 
-namespace {
-class FakeHost : public FrameHost {
-public:
-    int turns = 0;
-    std::string caption;
-    void UpdateEarthTurn() override { ++turns; }
-    std::string localTimeText() override { return "12:34:56"; }
-    void setCaption(const std::string& c) override { caption = c; }
-};
-}  // namespace
+using test::FakeFrameHost;
 
 TEST(FrameStep, HudRefreshAndBannerSchedule) {
     auto owned = test::makeShowForm();
     MainForm& form = *owned;
-    FakeHost host;
+    FakeFrameHost host;
     HudText& banner = form.text(form.hud.BannerText);
     banner.visible = false;
     std::vector<bool> shownAtRefresh;
@@ -56,7 +48,7 @@ TEST(FrameStep, HudRefreshAndBannerSchedule) {
 TEST(FrameStep, LongFrameRefreshesOnce) {
     auto owned = test::makeShowForm();
     MainForm& form = *owned;
-    FakeHost host;
+    FakeFrameHost host;
     GLCadencer1Progress(form, host, 0.02, 0.02);
     GLCadencer1Progress(form, host, 7.5, 7.52);
     GLCadencer1Progress(form, host, 0.02, 7.54);
@@ -68,7 +60,7 @@ TEST(FrameStep, PreviewChangesNothing) {
     auto owned = test::makeShowForm();
     MainForm& form = *owned;
     form.state.PreviewMode = true;
-    FakeHost host;
+    FakeFrameHost host;
     float angle = form.scene.sunFlare.streakAngle;
     double az = form.scene.camera.azimuth;
     GLCadencer1Progress(form, host, 0.5, 0.5);
@@ -89,7 +81,7 @@ TEST(FrameStep, TheSunRaysTakeTheGeneratorStateOnceAndNotInThePreview) {
     expected.state = 777;
     for (int i = 0; i < rays; ++i) expected.next();
 
-    FakeHost host;
+    FakeFrameHost host;
     form.state.PreviewMode = true;
     processRandom().state = 777;
     StepFrame(form, host, 0.02, 0.02);
@@ -117,7 +109,7 @@ TEST(FrameStep, SunFlarePulseAndStreaks) {
     EXPECT_EQ(sunFlareSize(0.9), 107);  // sin(90 degrees)
     auto owned = test::makeShowForm();
     MainForm& form = *owned;
-    FakeHost host;
+    FakeFrameHost host;
     form.scene.sunFlare.streakAngle = 359.0f;
     GLCadencer1Progress(form, host, 1.0, 1.0);
     EXPECT_NEAR(form.scene.sunFlare.streakAngle, 2.0f, 1e-4);  // kept within 0..360
@@ -146,7 +138,7 @@ TEST(FrameStep, HudHandlesAreCheckedInOnePlace) {
                             &h.DescriptionText, &h.CaptionText, &h.WonderPictureSprite, &h.WonderIcoSprite})
             *handle = missing;
         for (MeridianLabel& l : f.state.MeridianLabels) l.LabelText = missing;
-        FakeHost host;
+        FakeFrameHost host;
         double t = 0;
         EXPECT_NO_THROW({
             for (int frame = 0; frame < 60 * 40; ++frame) {

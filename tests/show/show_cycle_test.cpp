@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/numerics.h"
+#include "fakes/fake_frame_host.h"
 #include "show/frame_step.h"
 #include "show/meridian_labels.h"
 #include "show/progress_overlay.h"
@@ -368,20 +369,6 @@ TEST(ShowCycleRobustness, OddStateAndInputNeverCrash) {
     }
 }
 
-// The frame host of a simulated run: the globe follows the simulated clock at the Earth's rate.
-class SimHost : public FrameHost {
-public:
-    SimHost(MainForm& form, double startTurn) : form_(form), startTurn_(startTurn) {}
-    double clock = 0;
-    void UpdateEarthTurn() override { setTurnAngle(form_.scene, toSingle(startTurn_ + clock / 240.0)); }
-    std::string localTimeText() override { return "12:34:56"; }
-    void setCaption(const std::string&) override {}
-
-private:
-    MainForm& form_;
-    double startTurn_;
-};
-
 std::int32_t distance(std::int32_t m, std::int32_t meridian) { return ((m - meridian + 450) % 360) - 90; }
 
 struct TourResult {
@@ -397,7 +384,10 @@ struct TourResult {
 TourResult runTour(const ShowOptions& o, int arrivals) {
     auto form = makeShowForm(o);
     MainForm& f = *form;
-    SimHost host(f, o.turnAngle);
+    // The globe follows the simulated clock at the Earth's rate.
+    double clock = 0;
+    test::FakeFrameHost host;
+    host.onEarthTurn = [&] { setTurnAngle(f.scene, toSingle(o.turnAngle + clock / 240.0)); };
     const Vec3 start = f.scene.camera.position();
     const double dt = 1.0 / 60;
     const double t0 = 1000.0;
@@ -406,7 +396,7 @@ TourResult runTour(const ShowOptions& o, int arrivals) {
     const int maxFrames = 60 * (400 + arrivals * (o.showSeconds + 1));
     int frame = 1;
     for (; frame <= maxFrames; ++frame) {
-        host.clock = frame * dt;
+        clock = frame * dt;
         const std::uint8_t before = f.state.ShowPhase;
         const std::uint8_t slotBefore = f.state.NextLabelSlot;
         GLCadencer1Progress(f, host, dt, t0 + frame * dt);

@@ -23,6 +23,7 @@
 #include "content/earth_turn.h"
 #include "content/layout.h"
 #include "content/startup.h"
+#include "fakes/fake_frame_host.h"
 #include "scene/site_materials.h"
 #include "platform/assets.h"
 #include "show/frame_step.h"
@@ -50,32 +51,13 @@ struct Options {
     std::int32_t cameraSpeed = 1;
 };
 
-// The wall clock and window of the frame step, driven by the simulated frame clock.
-class SimulatedHost final : public FrameHost {
-public:
-    explicit SimulatedHost(MainForm& form) : form_(form) {}
-    void setNow(double newTime) { now_ = newTime; }
-    std::int64_t epoch() const { return kStartEpoch + static_cast<std::int64_t>(now_); }
-    UtcTime utc() const {
-        const std::time_t t = static_cast<std::time_t>(epoch());
-        std::tm tm{};
-        gmtime_r(&t, &tm);
-        return {tm.tm_hour, tm.tm_min, tm.tm_sec};
-    }
-    void UpdateEarthTurn() override { velmora::UpdateEarthTurn(form_, utc()); }
-    std::string localTimeText() override {
-        const UtcTime u = utc();
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", u.hour, u.minute, u.second);
-        return buf;
-    }
-    void setCaption(const std::string& caption) override { caption_ = caption; }
-
-private:
-    MainForm& form_;
-    double now_ = 0;
-    std::string caption_;
-};
+// The wall clock of the simulated run: the start plus the show time.
+UtcTime utcAt(double newTime) {
+    const std::time_t t = static_cast<std::time_t>(kStartEpoch + static_cast<std::int64_t>(newTime));
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    return {tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
 
 // A fixed sequence of step lengths, the same for every run with the same seed.
 class StepSource {
@@ -117,7 +99,15 @@ Memory sampleMemory() {
 
 class Soak {
 public:
-    explicit Soak(const Options& o) : options_(o), host_(form_), steps_(o.seed) {}
+    explicit Soak(const Options& o) : options_(o), steps_(o.seed) {
+        host_.onEarthTurn = [this] { UpdateEarthTurn(form_, utcAt(newTime_)); };
+        host_.localTime = [this] {
+            const UtcTime u = utcAt(newTime_);
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", u.hour, u.minute, u.second);
+            return std::string(buf);
+        };
+    }
 
     int run() {
         start();
@@ -174,7 +164,7 @@ private:
                         .orbitRate = options_.cameraSpeed * kOrbitRatePerSpeed};
         env.assets = embeddedAsset;
         env.localTimeText = host_.localTimeText();
-        env.utc = host_.utc();
+        env.utc = utcAt(newTime_);
         FormCreate(form_, env);
         resize(1280, 720);
         textCount_ = form_.scene.texts.size();
@@ -189,7 +179,6 @@ private:
         ShowState& st = form_.state;
         const int phaseBefore = st.ShowPhase;
         const int siteBefore = st.CurrentWonder;
-        host_.setNow(newTime_);
         StepFrame(form_, host_, dt, newTime_);
         // The app's frame count, which the once-a-second frame-rate text reads.
         ++form_.frameStats.frames;
@@ -322,7 +311,7 @@ private:
 
     Options options_;
     MainForm form_;
-    SimulatedHost host_;
+    test::FakeFrameHost host_;
     StepSource steps_;
     double newTime_ = 0, maxDelta_ = 0, arrivedAt_ = 0, longestVisit_ = 0;
     long stepCount_ = 0, visitCount_ = 0;
