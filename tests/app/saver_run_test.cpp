@@ -1,105 +1,275 @@
 // SPDX-License-Identifier: MIT
-#include "app/saver_run.h"
-
+// The whole run in this process on the null platform: its simulated clock, its windows without
+// a screen, its registry and settings in memory, and EGL for the GL the show draws with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/egl/egl_offscreen.h"
-#include "platform/posix/temp_folder.h"
+#include "app/saver_run.h"
+#include "fakes/temp_folder.h"
+#include "platform/egl/egl_target.h"
+#include "platform/null/null_system.h"
 
 namespace velmora {
 namespace {
 
+using test::listFolder;
+using test::readFile;
+using test::TempFolder;
+
+// What the run did with its window, as seen at the last pump (the window is gone afterwards).
+struct Seen {
+    bool made = false, shown = false, fullScreen = false, cursorHidden = false;
+    std::int64_t parent = 0;
+    long swaps = 0, pumps = 0;
+};
+
+// A run of the program with these arguments; script, when given, acts on every pump of the
+// window with the run's handlers and what the window has seen so far.
+struct SaverProcess {
+    NullSystem sys;
+    Seen seen;
+    std::function<void(NullWindow&, const WindowEvents&)> script;
+    std::int64_t existingParent = 0;
+
+    SaverProcess() {
+        sys.offscreen = [](int w, int h, std::string& error) { return egl::EglTarget::create(w, h, error); };
+        sys.windowMade = [this](NullWindow& w) {
+            seen.made = true;
+            w.existingParent = existingParent;
+            w.script = [this, &w](const WindowEvents& ev) {
+                seen = {true, w.shown, w.fullScreen, w.cursorHidden, w.parent, w.swaps, w.pumps};
+                if (script) script(w, ev);
+                // A run nothing ends is a failure to report, not a test that hangs.
+                return w.pumps < 200000;
+            };
+        };
+    }
+
+    int operator()(const std::vector<std::string>& args) {
+        std::string error;
+        const auto opts = parseAppOptions(args, error);
+        EXPECT_TRUE(opts) << error;
+        if (!opts) return -1;
+        return runSaver(*opts, sys, "https://velmora.example/");
+    }
+};
+
+TEST(SaverRun, RecordsTheSamePicturesAndTraceEveryTime) {
+    TempFolder tmp;
+    std::vector<std::string> pictures[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string dir = tmp / ("take" + std::to_string(i));
+        SaverProcess run;
+        ASSERT_EQ(run({"--record", dir, "--size", "160x90", "--frames", "6", "--every", "3", "--start-utc",
+                       "2024-03-20T12:00:00Z", "--trace", tmp / ("trace" + std::to_string(i))}),
+                  0);
+        EXPECT_TRUE(run.sys.errors.empty()) << run.sys.errors.front();
+        EXPECT_FALSE(run.seen.made) << "a recording opens no window of the platform's";
+        EXPECT_EQ(listFolder(dir), (std::vector<std::string>{"frame-00003.png", "frame-00006.png"}));
+        for (const std::string& name : listFolder(dir)) pictures[i].push_back(readFile(dir + "/" + name).value_or(""));
+    }
+    EXPECT_EQ(pictures[0], pictures[1]);
+    const std::string trace = readFile(tmp / "trace0").value_or("");
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 6) << "one line per step";
+    EXPECT_EQ(trace, readFile(tmp / "trace1").value_or("-"));
+}
+
 // A recording's offscreen target: a real one, with every call the run makes written down.
 class LoggedTarget final : public OffscreenTarget {
 public:
-    LoggedTarget(std::unique_ptr<egl::EglOffscreen> ctx, std::string& log) : ctx_(std::move(ctx)), log_(log) {}
-    GlProc glProc() const override { return &egl::EglOffscreen::glProc; }
+    LoggedTarget(std::unique_ptr<OffscreenTarget> real, std::string& log) : real_(std::move(real)), log_(log) {}
+    GlProc glProc() const override { return real_->glProc(); }
     void readPixels(std::vector<unsigned char>& rgb) override {
         log_ += 'R';
-        ctx_->readPixels(rgb);
+        real_->readPixels(rgb);
     }
     void endFrame() override {
         log_ += 'E';
-        ctx_->endFrame();
+        real_->endFrame();
     }
     bool writePng(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb,
                   std::string& error) override {
         log_ += 'W';
-        return egl::writePng(path, width, height, rgb, error);
+        return real_->writePng(path, width, height, rgb, error);
     }
 
 private:
-    std::unique_ptr<egl::EglOffscreen> ctx_;
+    std::unique_ptr<OffscreenTarget> real_;
     std::string& log_;
-};
-
-class NoTime final : public TimeSource {
-public:
-    double now() override { return 0; }
-    void sleepMs(int) override {}
-};
-
-// Just enough system for a recording: an offscreen target, default settings, errors kept.
-class RecordingSystem final : public SaverSystem {
-public:
-    std::unique_ptr<SaverWindow> createWindow(int, int, const std::string&, std::string& error) override {
-        error = "no windows here";
-        return nullptr;
-    }
-    std::unique_ptr<OffscreenTarget> createOffscreen(int width, int height, std::string& error) override {
-        auto ctx = egl::EglOffscreen::create(width, height, error);
-        if (!ctx) return nullptr;
-        return std::make_unique<LoggedTarget>(std::move(ctx), log);
-    }
-    TimeSource& time() override { return time_; }
-    bool createInstanceLock(const std::string&) override { return true; }
-    bool passwordRequired() override { return false; }
-    std::optional<bool> verifyPassword() override { return std::nullopt; }
-    void changePassword(std::int64_t) override {}
-    Settings readSettings() override { return {}; }
-    bool runSettingsDialog(std::int64_t, std::string&) override { return false; }
-    void enterProgramFolder() override {}
-    void reportError(const std::string& text) override { errors += text + "\n"; }
-
-    std::string log;
-    std::string errors;
-
-private:
-    NoTime time_;
 };
 
 // Frames that are drawn and not read back must not pile up in the driver: each one is ended
 // (the target bounds its queue there) before the next is drawn, whatever --every is.
 TEST(SaverRun, EveryRecordedFrameIsEndedBeforeTheNext) {
     struct Case {
-        long frames, every;
+        const char* frames;
+        const char* every;
         const char* log;
     };
     const Case cases[] = {
-        {5, 5, "EEEEERW"},
-        {5, 2, "EERWEERWE"},
-        {3, 1, "ERWERWERW"},
+        {"5", "5", "EEEEERW"},
+        {"5", "2", "EERWEERWE"},
+        {"3", "1", "ERWERWERW"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.every);
-        testing_posix::TempFolder dir;
-        AppOptions o;
-        o.recordDir = dir / "frames";
-        o.width = 64;
-        o.height = 48;
-        o.sizeGiven = true;
-        o.frames = c.frames;
-        o.every = c.every;
-        o.startUtc = 1710936000;  // 2024-03-20T12:00:00Z
-        RecordingSystem sys;
-        const int status = runSaver(o, sys, "");
-        if (sys.errors.find("surfaceless") != std::string::npos) FAIL() << "no offscreen OpenGL: " << sys.errors;
-        ASSERT_EQ(status, 0) << sys.errors;
-        EXPECT_EQ(sys.log, c.log);
+        TempFolder dir;
+        SaverProcess run;
+        std::string log;
+        run.sys.offscreen = [&](int w, int h, std::string& error) -> std::unique_ptr<OffscreenTarget> {
+            auto real = egl::EglTarget::create(w, h, error);
+            if (!real) return nullptr;
+            return std::make_unique<LoggedTarget>(std::move(real), log);
+        };
+        ASSERT_EQ(run({"--record", dir / "frames", "--size", "64x48", "--frames", c.frames, "--every", c.every,
+                       "--start-utc", "2024-03-20T12:00:00Z"}),
+                  0)
+            << (run.sys.errors.empty() ? "" : run.sys.errors.front());
+        EXPECT_EQ(log, c.log);
+    }
+}
+
+TEST(SaverRun, ARecordingEndsWithAReasonWhenItCannotFinish) {
+    TempFolder tmp;
+    const std::string dir = tmp / "frames";
+    {
+        // A termination request after the second picture: what was written stays whole.
+        SaverProcess run;
+        run.sys.terminateWhen = [&] { return std::filesystem::exists(dir + "/frame-00002.png"); };
+        EXPECT_EQ(run({"--record", dir, "--size", "64x36", "--frames", "5"}), 1);
+        EXPECT_EQ(listFolder(dir), (std::vector<std::string>{"frame-00001.png", "frame-00002.png"}));
+        ASSERT_EQ(run.sys.errors.size(), 1u);
+        EXPECT_EQ(run.sys.errors[0], "recording interrupted after 2 of 5 frames; 2 pictures in " + dir);
+    }
+    {
+        SaverProcess run;
+        run.sys.offscreen = nullptr;
+        EXPECT_EQ(run({"--record", tmp / "none", "--frames", "2"}), 1);
+        EXPECT_EQ(run.sys.errors, std::vector<std::string>{"this platform cannot render offscreen"});
+    }
+    {
+        // A picture that cannot be written (its name is taken by a folder) ends the recording.
+        SaverProcess run;
+        std::filesystem::create_directories(tmp / "taken/frame-00001.png");
+        EXPECT_EQ(run({"--record", tmp / "taken", "--size", "64x36", "--frames", "3"}), 1);
+        ASSERT_EQ(run.sys.errors.size(), 1u);
+        EXPECT_EQ(run.sys.errors[0].rfind("cannot write " + (tmp / "taken/frame-00001.png"), 0), 0u)
+            << run.sys.errors[0];
+    }
+}
+
+TEST(SaverRun, RunModeShowsFullScreenUntilInputEndsIt) {
+    enum class End { Key, MouseMove, CloseBox, Termination };
+    for (End end : {End::Key, End::MouseMove, End::CloseBox, End::Termination}) {
+        SaverProcess run;
+        bool asked = false;
+        long lit = 0;
+        run.script = [&](NullWindow& w, const WindowEvents& ev) {
+            if (w.swaps < 3 || asked) return;
+            asked = true;
+            // What was drawn went into this window: the sky, the HUD, the globe at any hour.
+            std::vector<unsigned char> rgb;
+            w.target()->readPixels(rgb);
+            for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) lit += std::max({rgb[i], rgb[i + 1], rgb[i + 2]}) > 40;
+            if (end == End::Key) ev.keyWithCharacter();
+            if (end == End::MouseMove) w.cursor = {40, 40};  // the next cursor poll sees it
+            if (end == End::CloseBox) ev.closeRequested();
+            if (end == End::Termination) run.sys.terminate = true;
+        };
+        EXPECT_EQ(run({"/s"}), 0) << static_cast<int>(end);
+        EXPECT_TRUE(asked) << static_cast<int>(end);
+        EXPECT_GT(lit, 500) << static_cast<int>(end);
+        EXPECT_TRUE(run.seen.shown && run.seen.fullScreen && run.seen.cursorHidden) << static_cast<int>(end);
+        EXPECT_TRUE(run.sys.errors.empty()) << static_cast<int>(end);
+        EXPECT_LT(run.seen.pumps, 200000) << "the run ended by itself";
+    }
+}
+
+TEST(SaverRun, ASecondRunModeInstanceEndsAtOnce) {
+    SaverProcess run;
+    run.sys.locksHeldElsewhere = {"GLStage::ScreenSaver"};
+    EXPECT_EQ(run({"/s"}), 0);
+    EXPECT_FALSE(run.seen.shown);
+    EXPECT_EQ(run.seen.swaps, 0);
+}
+
+TEST(SaverRun, PreviewDrawsInsideTheGivenWindowUntilItGoes) {
+    {
+        SaverProcess run;
+        run.existingParent = 4242;
+        bool keyed = false;
+        run.script = [&](NullWindow& w, const WindowEvents& ev) {
+            if (w.pumps == 1000) {
+                keyed = true;
+                ev.keyWithCharacter();  // input belongs to the pane's owner
+            }
+            if (w.pumps == 2000) ev.closeRequested();  // the pane was closed
+        };
+        EXPECT_EQ(run({"/p", "4242"}), 0);
+        EXPECT_TRUE(keyed);
+        EXPECT_EQ(run.seen.parent, 4242);
+        EXPECT_EQ(run.seen.pumps, 2000) << "a key did not end the preview, its window's going did";
+        // The preview's picture is a still one: drawn once, and not again while nothing changes.
+        EXPECT_EQ(run.seen.swaps, 1);
+        EXPECT_FALSE(run.seen.fullScreen || run.seen.cursorHidden);
+        EXPECT_TRUE(run.sys.errors.empty()) << run.sys.errors.front();
+    }
+    {
+        SaverProcess run;
+        run.existingParent = 4242;
+        EXPECT_EQ(run({"/p", "999"}), 0) << "a handle that names no window ends quietly";
+        EXPECT_FALSE(run.seen.shown);
+        EXPECT_TRUE(run.sys.errors.empty());
+    }
+}
+
+TEST(SaverRun, HostedModeDrawsIntoTheManagersWindowAndIgnoresInput) {
+    {
+        SaverProcess run;
+        run.existingParent = 0x4d2;
+        run.script = [&](NullWindow& w, const WindowEvents& ev) {
+            // The manager watches input, not us.
+            EXPECT_FALSE(ev.keyWithCharacter || ev.mouseMoved);
+            if (w.swaps >= 4) run.sys.terminate = true;  // the manager ends us by a signal
+        };
+        EXPECT_EQ(run({"--window-id", "0x4d2"}), 0);
+        EXPECT_EQ(run.seen.parent, 0x4d2);
+        EXPECT_GE(run.seen.swaps, 4);
+        EXPECT_TRUE(run.sys.errors.empty()) << run.sys.errors.front();
+        EXPECT_FALSE(run.seen.fullScreen || run.seen.cursorHidden);
+    }
+    {
+        SaverProcess run;
+        run.existingParent = 0x4d2;
+        EXPECT_EQ(run({"--window-id", "0x4d3"}), 1);
+        EXPECT_EQ(run.sys.errors, std::vector<std::string>{"window 0x4d3 does not exist"});
+    }
+}
+
+TEST(SaverRun, ConfigureAndPasswordModesOpenNoShow) {
+    {
+        SaverProcess run;
+        EXPECT_EQ(run({"/c:77"}), 0);
+        EXPECT_EQ(run.sys.dialogsShown, std::vector<std::int64_t>{77});
+        EXPECT_FALSE(run.seen.shown);
+    }
+    {
+        SaverProcess run;
+        run.sys.dialogShows = false;
+        EXPECT_EQ(run({"/c"}), 1) << "a dialog that cannot be shown is a failure";
+        EXPECT_EQ(run.sys.errors, std::vector<std::string>{"no settings dialog"});
+    }
+    {
+        SaverProcess run;
+        EXPECT_EQ(run({"/a", "55"}), 0);
+        EXPECT_EQ(run.sys.passwordChangedFor, std::vector<std::int64_t>{55});
+        EXPECT_FALSE(run.seen.shown);
     }
 }
 

@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "platform/egl/egl_offscreen.h"
-#include "platform/posix/temp_folder.h"
+#include "fakes/temp_folder.h"
 
 namespace velmora {
 namespace {
 
-using testing_posix::listFolder;
-using testing_posix::permissions;
-using testing_posix::readFile;
-using testing_posix::TempFolder;
-using testing_posix::writeFile;
+using test::listFolder;
+using test::permissions;
+using test::readFile;
+using test::TempFolder;
+using test::writeFile;
 
 // A 3x2 picture whose every byte differs, so a swapped row or channel shows.
 std::vector<unsigned char> picture() {

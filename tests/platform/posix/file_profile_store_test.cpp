@@ -9,17 +9,17 @@
 #include "platform/posix/posix_paths.h"
 #include "settings/settings_dialog_model.h"
 #include "settings/settings_file.h"
-#include "temp_folder.h"
+#include "fakes/temp_folder.h"
 
 namespace velmora::posix {
 namespace {
 
-using testing_posix::listFolder;
-using testing_posix::permissions;
-using testing_posix::withPermissionsBinding;
-using testing_posix::readFile;
-using testing_posix::TempFolder;
-using testing_posix::writeFile;
+using test::listFolder;
+using test::permissions;
+using test::withPermissionsBinding;
+using test::readFile;
+using test::TempFolder;
+using test::writeFile;
 
 TEST(FileProfileStore, ReadsWithTheProfileRules) {
     TempFolder tmp;

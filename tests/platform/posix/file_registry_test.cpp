@@ -7,18 +7,18 @@
 #include <unistd.h>
 
 #include "settings/get_ini.h"
-#include "temp_folder.h"
+#include "fakes/temp_folder.h"
 
 namespace velmora::posix {
 namespace {
 
-using testing_posix::listFolder;
-using testing_posix::permissions;
-using testing_posix::withPermissionsBinding;
-using testing_posix::readFile;
-using testing_posix::ScopedEnv;
-using testing_posix::TempFolder;
-using testing_posix::writeFile;
+using test::listFolder;
+using test::permissions;
+using test::withPermissionsBinding;
+using test::readFile;
+using test::ScopedEnv;
+using test::TempFolder;
+using test::writeFile;
 
 constexpr RegistryRoot kLm = RegistryRoot::LocalMachine;
 constexpr RegistryRoot kCu = RegistryRoot::CurrentUser;

@@ -6,16 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "temp_folder.h"
+#include "fakes/temp_folder.h"
 
 namespace velmora::posix {
 namespace {
 
-using testing_posix::listFolder;
-using testing_posix::permissions;
-using testing_posix::ScopedEnv;
-using testing_posix::TempFolder;
-using testing_posix::writeFile;
+using test::listFolder;
+using test::permissions;
+using test::ScopedEnv;
+using test::TempFolder;
+using test::writeFile;
 
 TEST(InstanceLock, AMissingFolderIsMadePrivateAndTheLockHeldOnce) {
     TempFolder tmp;

@@ -9,14 +9,14 @@
 
 #include <algorithm>
 
-#include "temp_folder.h"
+#include "fakes/temp_folder.h"
 
 namespace velmora::posix {
 namespace {
 
-using testing_posix::ScopedEnv;
-using testing_posix::TempFolder;
-using testing_posix::writeFile;
+using test::ScopedEnv;
+using test::TempFolder;
+using test::writeFile;
 
 TEST(PosixPaths, ProgramFolderHoldsThisProgram) {
     char exe[4096];

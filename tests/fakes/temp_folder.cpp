@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "temp_folder.h"
+#include "fakes/temp_folder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace velmora::testing_posix {
+namespace velmora::test {
 
 TempFolder::TempFolder() {
     const char* tmp = std::getenv("TMPDIR");
@@ -98,4 +98,4 @@ void withPermissionsBinding(const TempFolder& folder, const std::function<void()
         << (WIFEXITED(status) && WEXITSTATUS(status) == 2 ? "could not become nobody" : "the checks as nobody failed");
 }
 
-}  // namespace velmora::testing_posix
+}  // namespace velmora::test

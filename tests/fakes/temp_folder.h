@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace velmora::testing_posix {
+namespace velmora::test {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempFolder {
@@ -46,4 +46,4 @@ unsigned permissions(const std::string& path);
 // child are printed there and fail the calling test.
 void withPermissionsBinding(const TempFolder& folder, const std::function<void()>& body);
 
-}  // namespace velmora::testing_posix
+}  // namespace velmora::test
