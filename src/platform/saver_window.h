@@ -40,29 +40,31 @@ public:
     virtual ~SaverWindow() = default;
 
     // Becomes a child of a foreign window at (0, 0) with its size; false when the handle names
-    // no window.
-    virtual bool embedInto(std::int64_t parent) = 0;
+    // no window (or the platform cannot embed).
+    virtual bool embedInto(std::int64_t /*parent*/) { return false; }
     // What was wrong with the window the last embedInto refused, after its id.
     virtual std::string embedFailure() const { return "does not exist"; }
     // Draws on the screen's root window, as hacks do without a manager's window: in the
     // virtual root where the desktop makes one, else over the screen below every other window.
     // False where the platform has no such window.
     virtual bool drawOnRootWindow() { return false; }
-    // Borderless, above every other window, over the whole screen.
-    virtual void makeFullScreenTopMost() = 0;
+    // Borderless, above every other window, over the whole screen; stays as it is where the
+    // platform cannot.
+    virtual void makeFullScreenTopMost() {}
     // Behind every other window on every monitor, as the desktop's wallpaper; false where the
     // window system has no such place for a program.
     virtual bool makeWallpaper() { return false; }
     virtual void show() = 0;
-    virtual void hideCursor(bool hide) = 0;
-    // The pointer in screen pixels; the last known position while it cannot be read.
-    virtual std::pair<int, int> cursorPos() = 0;
+    virtual void hideCursor(bool /*hide*/) {}
+    // The pointer in screen pixels; the last known position while it cannot be read (a port
+    // without a pointer: one that never moves).
+    virtual std::pair<int, int> cursorPos() { return {0, 0}; }
 
     // Handles every waiting event; false once the window system has gone (or asked to quit).
     virtual bool pumpEvents(const WindowEvents& events) = 0;
     virtual void swapBuffers() = 0;
     // Swaps wait for that many display refreshes where the driver offers the choice.
-    virtual void setSwapInterval(int interval) = 0;
+    virtual void setSwapInterval(int /*interval*/) {}
     // Closed by the user or the system, or the window it is embedded in has gone.
     virtual bool closed() const = 0;
 
