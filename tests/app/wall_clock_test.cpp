@@ -32,6 +32,27 @@ private:
     bool hadTz_ = false;
 };
 
+TEST(WallClock, UtcIsTheSecondOfTheDayWhateverTheZone) {
+    struct Case {
+        std::int64_t epoch;
+        int hour, minute, second;
+    } cases[] = {
+        {0, 0, 0, 0},
+        {1710936000, 12, 0, 0},         // 2024-03-20 12:00:00
+        {1782043200 + 3661, 13, 1, 1},  // 2026-06-21 13:01:01
+        {86399, 23, 59, 59},
+        {-1, 23, 59, 59},               // 1969-12-31 23:59:59
+        {-86400 - 3600, 23, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SimulatedWallClock clock(c.epoch);
+        const UtcTime t = clock.utc();
+        EXPECT_EQ(t.hour, c.hour) << c.epoch;
+        EXPECT_EQ(t.minute, c.minute) << c.epoch;
+        EXPECT_EQ(t.second, c.second) << c.epoch;
+    }
+}
+
 TEST_F(WallClockTest, LongFormatsGrowTheBuffer) {
     std::tm tm{};
     tm.tm_hour = 13, tm.tm_min = 44, tm.tm_sec = 5;
