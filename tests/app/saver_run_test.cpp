@@ -14,6 +14,7 @@
 #include "fakes/temp_folder.h"
 #include "platform/egl/egl_target.h"
 #include "platform/null/null_system.h"
+#include "settings/get_ini.h"
 
 namespace velmora {
 namespace {
@@ -132,6 +133,29 @@ TEST(SaverRun, EveryRecordedFrameIsEndedBeforeTheNext) {
                   0)
             << (run.sys.errors.empty() ? "" : run.sys.errors.front());
         EXPECT_EQ(log, c.log);
+    }
+}
+
+TEST(SaverRun, ReadsTheSettingsFileTheRegistryNamesWithTheFlagsOnTop) {
+    struct Case {
+        const char* file;  // nullptr: none
+        std::vector<std::string> flags;
+        const char* expect;
+    } cases[] = {
+        {nullptr, {}, "\"ShowSeconds\":10,"},
+        {"[Main]\r\nShowSeconds=25\r\n", {}, "\"ShowSeconds\":25,"},
+        {"[Main]\r\nShowSeconds=25\r\n", {"--seconds-per-site", "7"}, "\"ShowSeconds\":7,"},
+    };
+    for (const Case& c : cases) {
+        TempFolder tmp;
+        SaverProcess run;
+        run.sys.registry.writeString(RegistryRoot::CurrentUser, kSettingsRegistryKey, kSettingsPathValue, "/etc/my.ini");
+        if (c.file) run.sys.profiles.setFile("/etc/my.ini", c.file);
+        std::vector<std::string> args{"--record", tmp / "f", "--size", "64x36", "--frames", "1", "--trace", tmp / "t"};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        ASSERT_EQ(run(args), 0);
+        const std::string trace = readFile(tmp / "t").value_or("");
+        EXPECT_NE(trace.find(c.expect), std::string::npos) << c.expect << " in " << trace.substr(0, 200);
     }
 }
 
