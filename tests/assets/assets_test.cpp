@@ -94,7 +94,10 @@ TEST(Assets, HighDpiPicturesAreTwiceTheirSiblings) {
         std::string rel;
         int w, h;
     };
-    std::vector<Case> cases = {{"assets/pictures/velmora", 256, 128}, {"assets/pictures/dialog", 120, 184}};
+    std::vector<Case> cases = {{"assets/pictures/velmora", 256, 128},
+                               {"assets/pictures/dialog", 120, 184},
+                               {"assets/maps/day", 1024, 512},
+                               {"assets/maps/night", 1024, 512}};
     for (std::string_view name : kSiteMaterialNames) {
         cases.push_back({"assets/pictures/sites/" + std::string(name), 256, 256});
         cases.push_back({"assets/pictures/icons/" + std::string(name), 64, 64});

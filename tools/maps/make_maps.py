@@ -8,7 +8,9 @@ usage: make_maps.py SRC_DIR OUT_DIR
 SRC_DIR holds earth.jpg and night.jpg (2048 x 1024, equirectangular,
 longitude -180 at the left edge). OUT_DIR receives day.jpg and night.jpg:
 1024 x 512 baseline JPEG, longitude 0 at the left edge growing eastward,
-north up, as the globe's texture mapping expects.
+north up, as the globe's texture mapping expects; and day_2x.jpg and
+night_2x.jpg, the same at the sources' full 2048 x 1024, for views that
+magnify the globe.
 
 The output depends only on the inputs and the Pillow/libjpeg build, so
 reruns on the same system are byte-identical.
@@ -34,14 +36,16 @@ NIGHT_GAIN = 2.5
 NIGHT_FLOOR = 1.0
 
 
-def load_equirect(path):
+def load_equirect(path, factor):
     img = Image.open(path).convert("RGB")
     if img.size != (2 * WIDTH, 2 * HEIGHT):
         img = img.resize((2 * WIDTH, 2 * HEIGHT), Image.LANCZOS)
     # A 2x2 box average halves the size without ringing around the lights.
-    small = np.asarray(img.reduce(2), dtype=np.float64)
+    if factor == 1:
+        img = img.reduce(2)
+    a = np.asarray(img, dtype=np.float64)
     # The source starts at longitude -180; move longitude 0 to the left edge.
-    return np.roll(small, -WIDTH // 2, axis=1)
+    return np.roll(a, -a.shape[1] // 2, axis=1)
 
 
 def night_curve(a):
@@ -62,8 +66,10 @@ def main(argv):
         return 2
     src, out = argv[1], argv[2]
     os.makedirs(out, exist_ok=True)
-    save_jpeg(load_equirect(os.path.join(src, "earth.jpg")), os.path.join(out, "day.jpg"))
-    save_jpeg(night_curve(load_equirect(os.path.join(src, "night.jpg"))), os.path.join(out, "night.jpg"))
+    for factor, suffix in ((1, ""), (2, "_2x")):
+        save_jpeg(load_equirect(os.path.join(src, "earth.jpg"), factor), os.path.join(out, f"day{suffix}.jpg"))
+        save_jpeg(night_curve(load_equirect(os.path.join(src, "night.jpg"), factor)),
+                  os.path.join(out, f"night{suffix}.jpg"))
     return 0
 
 
