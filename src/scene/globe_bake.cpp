@@ -15,6 +15,16 @@ float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 }  // namespace
 
+double globeMapMagnification(const ViewScene& view, int deviceWidth, int mapWidth) {
+    const Vec3 eye = view.camera.position();
+    const double distance = std::sqrt(eye.x * eye.x + eye.y * eye.y + eye.z * eye.z);
+    if (mapWidth <= 0 || deviceWidth <= 0 || distance <= kGlobeRadius) return 0;
+    // The limb's tangent half-angle, scaled by the projection to the view's half width.
+    const double tangent = kGlobeRadius / std::sqrt(distance * distance - kGlobeRadius * kGlobeRadius);
+    const double diameter = tangent * view.projectionMatrix().at(0, 0) * deviceWidth;
+    return diameter / (mapWidth / 2.0);
+}
+
 double bakeTurnFor(double turnAngle) { return std::round(turnAngle / kBakeTurnStep) * kBakeTurnStep; }
 
 Color litVertexColor(const MaterialDef& m, const Light& light, double cosToSun) {

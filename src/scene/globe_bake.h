@@ -8,6 +8,7 @@ namespace velmora {
 
 // The globe's sphere: its lighting is worked out at these vertices and interpolated between.
 constexpr int kGlobeSlices = 32, kGlobeStacks = 32;
+constexpr double kGlobeRadius = 0.5;
 // The smallest lit picture: eight texels across each slice and stack of the sphere, so that the
 // light's gradient survives whatever the map's own size.
 constexpr int kMinBakeWidth = 8 * kGlobeSlices, kMinBakeHeight = 8 * kGlobeStacks;
@@ -42,6 +43,17 @@ struct GlobeLightingInput {
 // was, when the day map holds no pixels.
 bool bakeLitGlobe(const TexturePixels& day, const TexturePixels* night, const GlobeLightingInput& in,
                   TexturePixels& out);
+
+// Screen pixels per map texel across the globe's width in a view drawn deviceWidth pixels wide:
+// the globe's diameter on screen over the half of a mapWidth-texel map it shows.
+double globeMapMagnification(const ViewScene& view, int deviceWidth, int mapWidth);
+// Past this the 1x map's texels show as blur, and the 2x maps are drawn instead (the same
+// threshold as the 2x pictures': 1.5 is nearer 2 than 1 texel per pixel).
+inline constexpr double kDenseMapMagnification = 1.5;
+inline constexpr int kMapWidth = 1024;  // the 1x maps' width, which the choice is judged by
+inline bool usesDenseMaps(const ViewScene& view, int deviceWidth) {
+    return globeMapMagnification(view, deviceWidth, kMapWidth) > kDenseMapMagnification;
+}
 
 // The lit colour of a globe vertex whose normal (in the globe's frame) makes the given angle
 // with the sun after the turn, per channel and clamped to 0..1 as fixed-function lighting gives

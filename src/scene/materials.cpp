@@ -44,9 +44,9 @@ std::vector<MaterialDef> makeSiteLibrary(bool icons) {
 const std::vector<MaterialDef>& materialLibrary(MaterialLibraryId id) {
     static const std::vector<MaterialDef> kMain = {
         {"Day", {1, 1, 1, 1}, {0, 0, 0, 1}, {0.2f, 0.2f, 0.2f, 1}, Blending::Opaque, "Day",
-         TextureMode::Modulate, true, 1.0, ""},
+         TextureMode::Modulate, true, 1.0, "Day_2x"},
         {"Night", {1, 1, 1, 1}, {0, 0, 0, 1}, {0.2f, 0.2f, 0.2f, 1}, Blending::Additive, "Night",
-         TextureMode::Modulate, true, 0.65, ""},
+         TextureMode::Modulate, true, 0.65, "Night_2x"},
         {"CityGlow", {100.0f / 255, 100.0f / 255, 100.0f / 255, 1}, {1, 152.0f / 255, 0, 1},
          {0.2f, 0.2f, 0.2f, 1}, Blending::Opaque, "", TextureMode::Decal, false, 1.0, ""},
         {"PreviewPic", {0.8f, 0.8f, 0.8f, 1}, {0, 0, 0, 1}, {0.2f, 0.2f, 0.2f, 1}, Blending::Opaque,

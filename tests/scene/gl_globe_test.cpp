@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <GL/gl.h>
@@ -35,6 +39,116 @@ TEST_F(GlGlobe, DaySideShowsTheMapAndNightSideTheCityLights) {
     EXPECT_LT(nightMean, 25);
     EXPECT_GT(lights, 40) << "city lights must glow on the night side";
     (void)dayBright;
+}
+
+namespace {
+
+bool isDenseMapName(std::string_view name) { return name == "Day_2x" || name == "Night_2x"; }
+
+// A scene whose globe covers the view, magnified past the dense maps' threshold; the turn puts
+// the day side (or the night side, with its city lights) in front of the camera.
+Scene magnifiedGlobe(Scene s, double turn) {
+    setTurnAngle(s, turn);
+    s.camera.azimuth = 0;
+    s.camera.height = 0;
+    s.camera.focalLength *= 4;
+    s.sky.stars.clear();
+    return s;
+}
+
+}  // namespace
+
+// The choice is made from the globe's size on screen: the figure the formula gives must be the
+// disc the renderer draws.
+TEST_F(GlGlobe, TheMagnificationIsTheDrawnDiscsWidthOverHalfTheMap) {
+    GlRenderer r(embeddedAsset, &EglOffscreen::glProc, "GL_ARB_texture_env_combine");
+    Scene s = baseScene();
+    s.earthCombiner = false;
+    s.sky.stars.clear();
+    setTurnAngle(s, -20);
+    s.camera.azimuth = 0;
+    s.camera.height = 0;
+    TexturePixels white;
+    white.width = white.height = 1;
+    white.levels = {std::vector<unsigned char>(4, 255)};
+    r.adoptPicture({MaterialLibraryId::Main, 0}, white);
+    const auto rgb = draw(s, r);
+    int left = kW, right = -1;
+    for (int x = 0; x < kW; ++x)
+        if (lum(rgb, x, kH / 2) > 8) left = std::min(left, x), right = std::max(right, x);
+    ASSERT_GT(right, left);
+    EXPECT_NEAR(right - left + 1, globeMapMagnification(s, kW, 1024) * 512, 2.0);
+}
+
+TEST(GlobeMaps, ViewsThatMagnifyTheMapMoreThanOneAndAHalfTimesTakeThe2xMaps) {
+    struct Case {
+        int hudWidth, deviceWidth;
+        double magnification;  // screen pixels per 1x texel, about
+        bool dense;
+    } cases[] = {
+        {960, 960, 0.83, false},   {1280, 1280, 1.11, false}, {1600, 1600, 1.39, false},
+        {1920, 1920, 1.66, true},  {3840, 3840, 3.33, true},
+        {1280, 2560, 2.22, true},  // a 1280-pixel HUD drawn at 2x: the device's pixels count
+        {250, 250, 0.22, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deviceWidth);
+        Scene s = makeDeclaredScene();
+        s.viewWidth = c.hudWidth;
+        s.viewHeight = c.hudWidth * 9 / 16;
+        s.camera.focalLength = c.hudWidth * 80.0 / 800.0;  // as the layout sets it
+        EXPECT_NEAR(globeMapMagnification(s, c.deviceWidth, 1024), c.magnification, 0.01);
+        EXPECT_EQ(usesDenseMaps(s, c.deviceWidth), c.dense);
+    }
+}
+
+TEST_F(GlGlobe, AMagnifiedGlobeDecodesThe2xMapsOnceAndAViewThatDoesNotNever) {
+    std::map<std::string, int> asked;
+    GlRenderer r([&asked](std::string_view name) {
+        ++asked[std::string(name)];
+        return embeddedAsset(name);
+    }, &EglOffscreen::glProc, "");
+    Scene s = baseScene();
+    setTurnAngle(s, -20);
+    draw(s, r, 2);
+    for (const auto& [name, count] : asked) EXPECT_FALSE(isDenseMapName(name)) << name;
+    draw(magnifiedGlobe(s, -20), r, 2);
+    draw(magnifiedGlobe(s, 160), r, 2);
+    EXPECT_EQ(asked["Day_2x"], 1);
+    EXPECT_EQ(asked["Night_2x"], 1);
+}
+
+TEST_F(GlGlobe, AMissingOrDamaged2xMapFallsBackToThe1xOne) {
+    // The reference: the 2x names answered with the 1x maps' bytes.
+    auto oneX = [](std::string_view name) {
+        return embeddedAsset(isDenseMapName(name) ? name.substr(0, name.size() - kDenseAssetSuffix.size()) : name);
+    };
+    static const std::vector<std::byte> junk(3000, std::byte{0x5a});
+    struct Case {
+        const char* what;
+        AssetSource assets;
+    } cases[] = {
+        {"missing", [](std::string_view n) { return isDenseMapName(n) ? std::span<const std::byte>{} : embeddedAsset(n); }},
+        {"cut short", [](std::string_view n) {
+             auto b = embeddedAsset(n);
+             return isDenseMapName(n) ? b.first(b.size() / 2) : b;
+         }},
+        {"not a JPEG", [](std::string_view n) { return isDenseMapName(n) ? std::span<const std::byte>(junk) : embeddedAsset(n); }},
+    };
+    // The day side, and the night side where the night map's lights show.
+    for (double turn : {-20.0, 160.0}) {
+        SCOPED_TRACE(turn);
+        const Scene s = magnifiedGlobe(baseScene(), turn);
+        auto frameWith = [&](const AssetSource& assets) {
+            GlRenderer r(assets, &EglOffscreen::glProc, "");
+            return draw(s, r, 2);
+        };
+        const auto fallback = frameWith(oneX);
+        for (const Case& c : cases) EXPECT_EQ(frameWith(c.assets), fallback) << c.what;
+        // With its 2x maps the same view draws the denser maps; the fallback still shows a map.
+        EXPECT_NE(frameWith(embeddedAsset), fallback);
+        EXPECT_GT(disc(fallback, 150, 255).first, turn < 0 ? 40 : 3);
+    }
 }
 
 TEST_F(GlGlobe, WithoutTheCombinerTheNightSideIsTheDimDayMap) {

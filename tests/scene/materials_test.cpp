@@ -36,14 +36,14 @@ TEST(Materials, DenseViewsTakeThe2xPictures) {
         bool dense;
     } cases[] = {{1.0, false}, {1.25, false}, {1.49, false}, {1.5, true}, {1.75, true}, {2.0, true}, {3.0, true}};
     for (const Case& c : cases) EXPECT_EQ(usesDensePictures(c.scale), c.dense) << c.scale;
-    // The HUD pictures have their 2x asset beside the 1x one; the maps and the preview have none.
+    // The HUD pictures and the maps have their 2x asset beside the 1x one; the preview has none.
     for (auto id : {MaterialLibraryId::Wonder, MaterialLibraryId::Icon})
         for (const MaterialDef& m : materialLibrary(id))
             EXPECT_EQ(m.denseTextureAsset, std::string(m.textureAsset) + "_2x") << m.name;
     const auto& main = materialLibrary(MaterialLibraryId::Main);
-    EXPECT_EQ(main[findMaterial(MaterialLibraryId::Main, "velmora")].denseTextureAsset, "velmora_2x");
-    for (const char* name : {"Day", "Night", "PreviewPic"})
-        EXPECT_TRUE(main[findMaterial(MaterialLibraryId::Main, name)].denseTextureAsset.empty()) << name;
+    for (const char* name : {"velmora", "Day", "Night"})
+        EXPECT_EQ(main[findMaterial(MaterialLibraryId::Main, name)].denseTextureAsset, std::string(name) + "_2x");
+    EXPECT_TRUE(main[findMaterial(MaterialLibraryId::Main, "PreviewPic")].denseTextureAsset.empty());
 }
 
 TEST(Materials, ImageGamma) {

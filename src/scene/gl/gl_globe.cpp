@@ -43,7 +43,7 @@ void Globe::build() {
     if (!globeList_) {
         globeList_ = glGenLists(1);
         glNewList(globeList_, GL_COMPILE);
-        emitSphere(0.5, kGlobeSlices, kGlobeStacks, true);
+        emitSphere(kGlobeRadius, kGlobeSlices, kGlobeStacks, true);
         glEndList();
     }
     if (!markerList_) {
@@ -55,7 +55,7 @@ void Globe::build() {
 }
 
 unsigned Globe::litTexture(const WorldScene& s) {
-    const TexturePixels* day = textures_.pixels({MaterialLibraryId::Main, 0});
+    const TexturePixels* day = textures_.pixels({MaterialLibraryId::Main, 0}, dense_);
     if (!day) return 0;
     GlobeLightingInput in;
     in.material = &materialLibrary(MaterialLibraryId::Main)[0];
@@ -63,18 +63,22 @@ unsigned Globe::litTexture(const WorldScene& s) {
     in.turnAngle = bakeTurnFor(s.globeTurnAngle);
     // The blend where the driver could combine the maps; the day map alone, lit, where it could not.
     in.blendNight = s.earthCombiner && caps_.combinerUsable();
-    if (baked_ && sameLighting(in, bakedFor_)) return litTexture_;
-    const TexturePixels* night = in.blendNight ? textures_.pixels({MaterialLibraryId::Main, 1}) : nullptr;
+    if (baked_ && bakedDay_ == day && sameLighting(in, bakedFor_)) return litTexture_;
+    const TexturePixels* night = in.blendNight ? textures_.pixels({MaterialLibraryId::Main, 1}, dense_) : nullptr;
     if (!bakeLitGlobe(*day, night, in, lit_)) return 0;
     bakedFor_ = in;
+    bakedDay_ = day;
     baked_ = true;
     upload();
     return litTexture_;
 }
 
 void Globe::upload() {
-    const bool fresh = !litTexture_;
-    if (fresh) glGenTextures(1, &litTexture_);
+    // A bake of another size (the 2x maps taken up) needs new storage.
+    const bool fresh = !litTexture_ || texWidth_ != lit_.width || texHeight_ != lit_.height;
+    if (!litTexture_) glGenTextures(1, &litTexture_);
+    texWidth_ = lit_.width;
+    texHeight_ = lit_.height;
     glBindTexture(GL_TEXTURE_2D, litTexture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const bool chain = lit_.levels.size() > 1;
@@ -104,7 +108,8 @@ void Globe::upload() {
     }
 }
 
-void Globe::draw(const WorldScene& s) {
+void Globe::draw(const WorldScene& s, bool dense) {
+    dense_ = dense_ || dense;
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
@@ -150,6 +155,9 @@ void Globe::destroy() {
     deleteList(markerList_);
     deleteTexture(litTexture_);
     baked_ = false;
+    dense_ = false;
+    bakedDay_ = nullptr;
+    texWidth_ = texHeight_ = 0;
 }
 
 }  // namespace velmora::gl

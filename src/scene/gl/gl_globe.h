@@ -19,7 +19,9 @@ public:
     Globe(const GlCaps& caps, MaterialTextures& textures) : caps_(caps), textures_(textures) {}
     // Compiles the two spheres the first time.
     void build();
-    void draw(const WorldScene& s);
+    // Dense asks for the 2x maps (a view that magnifies the 1x ones); once asked, the globe keeps
+    // them, so views of several sizes share one bake.
+    void draw(const WorldScene& s, bool dense);
     void destroy();
 
 private:
@@ -33,6 +35,9 @@ private:
     unsigned globeList_ = 0, markerList_ = 0;
     unsigned litTexture_ = 0;
     bool baked_ = false;
+    bool dense_ = false;
+    const TexturePixels* bakedDay_ = nullptr;  // the day map the bake was made from
+    int texWidth_ = 0, texHeight_ = 0;  // the texture's storage
     GlobeLightingInput bakedFor_;
     TexturePixels lit_;  // kept so that the next bake reuses its buffers
 };

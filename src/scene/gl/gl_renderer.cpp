@@ -41,7 +41,7 @@ struct GlRenderer::Impl {
         textures.destroy();
     }
 
-    void drawScene3d(const WorldScene& w, const ViewScene& v, double pixelScale, bool cleared) {
+    void drawScene3d(const WorldScene& w, const ViewScene& v, double pixelScale, bool cleared, int deviceWidth) {
         if (!cleared) {
             glClearColor(0, 0, 0, 1);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -66,7 +66,7 @@ struct GlRenderer::Impl {
         sky.draw(w.sky.bands);
         stars.draw(v, dome, pixelScale);
         gl::endSky();
-        if (w.globeVisible) globe.draw(w);
+        if (w.globeVisible) globe.draw(w, usesDenseMaps(v, deviceWidth));
     }
 
     void clearView(const RenderTarget& t) {
@@ -97,7 +97,7 @@ struct GlRenderer::Impl {
         stars.sync(w.sky.stars);
         // Drawn afresh every time: with the globe's lighting baked, the sky, stars and globe cost
         // a software rasteriser less than copying a kept picture of them in and drawing it back.
-        drawScene3d(w, v, t.hudScale, t.cleared);
+        drawScene3d(w, v, t.hudScale, t.cleared, area.width);
         if (w.siteFlareDrawn(v)) flares.draw(v, w.siteFlare, w.siteFlareWorldPosition(), false, t.hudScale);
         if (w.sunFlareDrawn(v)) flares.draw(v, w.sunFlare, w.light.flarePosition, true, t.hudScale);
         hud.drawTexts(v);
