@@ -125,6 +125,7 @@ int runRecording(AppOptions o, SaverSystem& sys, const std::string& campaignUrl)
     app.setTrace(trace.get());
     const Settings settings = runSettings(sys.readSettings(), o);
     app.form().noFlash = settings.noFlash;
+    app.form().burnInCare = settings.burnInCare;
     sys.enterProgramFolder();
     app.create(false, settings, campaignUrl, &prefetch);
     if (o.monitorsLayout || o.dpi)
@@ -251,6 +252,7 @@ int runLive(const AppOptions& o, SaverSystem& sys, const std::string& campaignUr
     // The preview reads no settings file; its flags still count.
     const Settings settings = runSettings(previewMode ? Settings{} : sys.readSettings(), o);
     app.form().noFlash = settings.noFlash;
+    app.form().burnInCare = settings.burnInCare;
     if (!previewMode) sys.enterProgramFolder();
     app.create(previewMode, settings, campaignUrl, &prefetch);
     const MonitorsMode monitors = monitorsModeFromInt(settings.monitors);

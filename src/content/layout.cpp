@@ -39,6 +39,12 @@ void layoutHud(ViewScene& s, const HudHandles& h, const ShowState& state, int fo
     if (auto* t = text(h.GLTimeText)) t->visible = true;
     if (auto* b = text(h.BannerText)) b->position = {static_cast<float>(W / 2.0), static_cast<float>(H - 100)};
     if (auto* t = text(h.GLFPSText)) t->visible = state.ShowFPS;
+    // The frame rate keeps its place from start-up; the others stand where burn-in care put them.
+    const HudOffset d = state.HudDrift;
+    if (d == HudOffset{}) return;
+    for (int handle : {h.GLTimeText, h.BannerText})
+        if (auto* t = text(handle)) t->position.x += d.x, t->position.y += d.y;
+    if (auto* l = sprite(h.velmora)) l->position.x += d.x, l->position.y += d.y;
 }
 
 }  // namespace velmora

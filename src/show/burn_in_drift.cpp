@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "show/show_state.h"
+
 namespace velmora {
 
 HudOffset burnInOffset(double showTime, double hudScale) {
@@ -20,6 +22,16 @@ HudOffset burnInOffset(double showTime, double hudScale) {
     // Rounding may not push a place past the radius: round towards the centre.
     const double r = radius * hudScale;
     return {static_cast<int>(std::trunc(r * std::cos(angle))), static_cast<int>(std::trunc(r * std::sin(angle)))};
+}
+
+void moveStillHud(MainForm& form, HudOffset drift) {
+    const int dx = drift.x - form.state.HudDrift.x, dy = drift.y - form.state.HudDrift.y;
+    form.state.HudDrift = drift;
+    if (dx == 0 && dy == 0) return;
+    const HudHandles& h = form.hud;
+    for (int handle : {h.GLTimeText, h.GLFPSText, h.BannerText})
+        if (HudText* t = form.textAt(handle)) t->position.x += dx, t->position.y += dy;
+    if (HudSprite* logo = form.spriteAt(h.velmora)) logo->position.x += dx, logo->position.y += dy;
 }
 
 }  // namespace velmora

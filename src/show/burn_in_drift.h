@@ -20,4 +20,8 @@ struct HudOffset {
 // generator is left alone.
 HudOffset burnInOffset(double showTime, double hudScale);
 
+struct MainForm;
+// Moves the still HUD parts by the difference to `drift` and keeps it as the state's HudDrift.
+void moveStillHud(MainForm& form, HudOffset drift);
+
 }  // namespace velmora

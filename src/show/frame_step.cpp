@@ -7,6 +7,7 @@
 
 #include "core/numerics.h"
 #include "core/random.h"
+#include "show/burn_in_drift.h"
 #include "show/flare_fade.h"
 #include "show/meridian_labels.h"
 #include "show/progress_overlay.h"
@@ -21,7 +22,7 @@ double sunFlareSize(double newTime) {
 
 namespace {
 
-void refreshHud(MainForm& form, FrameHost& host) {
+void refreshHud(MainForm& form, FrameHost& host, double newTime) {
     ShowState& st = form.state;
     char fps[48];
     std::snprintf(fps, sizeof fps, "%.1f FPS", form.frameStats.perSecond());
@@ -38,6 +39,7 @@ void refreshHud(MainForm& form, FrameHost& host) {
         banner->visible = !banner->visible;
         st.BannerTimer = banner->visible ? 5 : 60;
     }
+    if (form.burnInCare) moveStillHud(form, burnInOffset(newTime, 1));
     st.HudRefreshTimer = 1.0;
 }
 
@@ -47,7 +49,7 @@ void GLCadencer1Progress(MainForm& form, FrameHost& host, double deltaTime, doub
     ShowState& st = form.state;
     if (st.PreviewMode) return;
     if (st.HudRefreshTimer > 0) st.HudRefreshTimer -= deltaTime;
-    else refreshHud(form, host);
+    else refreshHud(form, host, newTime);
 
     StepShowCycle(form, deltaTime, newTime);
 

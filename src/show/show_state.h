@@ -9,6 +9,7 @@
 #include "core/math3d.h"
 #include "scene/bitmap_font.h"
 #include "scene/scene_model.h"
+#include "show/burn_in_drift.h"
 
 namespace velmora {
 
@@ -58,6 +59,8 @@ struct ShowState {
     std::array<MeridianLabel, 7> MeridianLabels{};  // entries 1..7 live at 0..6
     std::array<std::uint8_t, 7> LabelOrder{};       // entry numbers 1..7
     std::uint8_t NextLabelSlot = 0;
+    // Ours: how far burn-in care has moved the still HUD parts from their designed place.
+    HudOffset HudDrift;
 };
 
 // Indices of the named run-time HUD objects in the scene; -1 until start-up creates them.
@@ -99,6 +102,9 @@ struct MainForm {
     std::string caption = "Form1";
     // Whether the show draws gentle flashes only (photosensitive viewers).
     bool noFlash = false;
+    // Burn-in care: the still HUD parts (clock, frame rate, logo, banner) move to a new place
+    // near their designed one now and then (ShowState::HudDrift).
+    bool burnInCare = false;
 
     // The one check of a HUD handle: nullptr for a handle start-up did not fill, or any other
     // that names no object of the scene, so a frame leaves that object out instead of failing.

@@ -4,6 +4,7 @@
 #include "content/layout.h"
 #include "content/startup.h"
 #include "content/view_layout.h"
+#include "show/burn_in_drift.h"
 #include "show/progress_overlay.h"
 
 namespace velmora {
@@ -106,6 +107,32 @@ TEST(ViewLayout, TheStepsOwnSizeGivesTheFormsLayout) {
         EXPECT_EQ(v.overlay[i].x0, expected[i].x0) << i;
         EXPECT_EQ(v.overlay[i].y1, expected[i].y1) << i;
     }
+}
+
+// Burn-in care's offset follows the still HUD into a view of another size, and the step's own
+// layout is the form's, offset included.
+TEST(ViewLayout, EveryViewKeepsTheBurnInOffset) {
+    MainForm f;
+    started(f);
+    const HudOffset drift{7, -5};
+    moveStillHud(f, drift);
+    ViewScene same, other;
+    layoutView(f, 1920, 1080, 1920, 1080, same);
+    expectSameHud(same, f.scene);
+    layoutView(f, 1920, 1080, 1280, 720, other);
+    const HudText& time = *other.textAt(f.hud.GLTimeText);
+    const HudText& banner = *other.textAt(f.hud.BannerText);
+    const HudSprite& logo = *other.spriteAt(f.hud.velmora);
+    EXPECT_EQ(time.position.x, 1280 - 232 + 7);
+    EXPECT_EQ(time.position.y, 720 - 105 - 5);
+    EXPECT_EQ(banner.position.x, 640 + 7);
+    EXPECT_EQ(banner.position.y, 720 - 100 - 5);
+    EXPECT_EQ(logo.position.x, 1280 - 140 + 7);
+    EXPECT_EQ(logo.position.y, 720 - 180 - 5);
+    // The frame rate keeps the step's place, moved with the rest.
+    EXPECT_EQ(other.textAt(f.hud.GLFPSText)->position.x, f.text(f.hud.GLFPSText).position.x);
+    EXPECT_EQ(f.text(f.hud.GLFPSText).position.x, 30 + 7);
+    EXPECT_EQ(f.text(f.hud.GLFPSText).position.y, 55 - 5);
 }
 
 }  // namespace

@@ -400,6 +400,52 @@ class Recording(Env):
         lit, dark = (right, left) if cam_x < 0 else (left, right)
         self.assertGreater(lit, dark + 20, "the side towards +Z must be the lit one")
 
+    def test_burn_in_care_moves_the_clock_a_little(self):
+        """Over 40 minutes of show time the clock takes several places within 40 px with burn-in
+        care, one without; the clock's pixels are where the trace says."""
+        def record(*flags):
+            out = os.path.join(self.tmp.name, "burn-in%d" % len(flags))
+            trace = out + ".jsonl"
+            p = subprocess.run([SAVER, "--record", out, "--size", "640x360", "--fps", "1", "--frames", "2400",
+                                "--every", "300", "--start-utc", "2026-06-21T12:00:00Z", "--trace", trace, *flags],
+                               env=self.env, capture_output=True, text=True, timeout=120)
+            self.assertEqual(p.returncode, 0, p.stderr)
+            with open(trace) as f:
+                steps = [json.loads(l) for l in f]
+            self.assertEqual(len(steps), 2400)
+            return out, steps
+
+        def places(steps):
+            return {(s["GLTimeText"]["x"], s["GLTimeText"]["y"]) for s in steps}
+
+        _, still = record()
+        self.assertEqual(len(places(still)), 1)
+        out, steps = record("--burn-in-care")
+        seen = places(steps)
+        self.assertGreaterEqual(len(seen), 3)
+        self.assertLessEqual(max(((ax - bx) ** 2 + (ay - by) ** 2) ** 0.5 for ax, ay in seen for bx, by in seen), 40)
+
+        def clock_pixels(frame, at):
+            # The clock's bright text, relative to the place given.
+            _, _, rows = read_png_rgb(os.path.join(out, "frame-%05d.png" % frame))
+            cx, cy = int(at[0]), int(at[1])
+            return {(x - cx, y - cy) for y in range(cy - 4, cy + 30) for x in range(cx - 4, cx + 160)
+                    if min(rows[y][3 * x:3 * x + 3]) > 170}
+
+        def overlap(a, b):
+            return len(a & b) / max(1, len(a | b))
+
+        # The two written frames whose clocks stand farthest apart.
+        at = {k: (steps[k - 1]["GLTimeText"]["x"], steps[k - 1]["GLTimeText"]["y"]) for k in range(300, 2401, 300)}
+        first, second = max(((a, b) for a in at for b in at if a < b),
+                            key=lambda ab: (at[ab[0]][0] - at[ab[1]][0]) ** 2 + (at[ab[0]][1] - at[ab[1]][1]) ** 2)
+        a = clock_pixels(first, at[first])
+        self.assertGreater(len(a), 100, "the clock is drawn")
+        where_traced = overlap(a, clock_pixels(second, at[second]))
+        where_it_was = overlap(a, clock_pixels(second, at[first]))
+        self.assertGreater(where_traced, 0.5, (first, second, at[first], at[second]))
+        self.assertLess(where_it_was, where_traced - 0.2, (first, second, at[first], at[second]))
+
     def test_settings_come_from_the_ini_file_named_in_the_registry(self):
         ini = os.path.join(self.tmp.name, "my settings.ini")
         with open(ini, "w") as f:

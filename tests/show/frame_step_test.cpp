@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <set>
 #include <stdexcept>
+#include <utility>
 
+#include "content/layout.h"
 #include "core/random.h"
 #include "fakes/fake_frame_host.h"
 #include "show/frame_step.h"
@@ -147,6 +152,66 @@ TEST(FrameStep, HudHandlesAreCheckedInOnePlace) {
             }
         }) << missing;
         EXPECT_GT(f.state.CurrentWonder, 13) << "the tour went on";
+    }
+}
+
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+struct HudPlaces {
+    Vec2 time, fps, banner, logo;
+};
+
+HudPlaces placesOf(MainForm& f) {
+    return {f.text(f.hud.GLTimeText).position, f.text(f.hud.GLFPSText).position, f.text(f.hud.BannerText).position,
+            f.sprite(f.hud.velmora).position};
+}
+
+}  // namespace
+
+// Burn-in care: over 40 minutes the clock, frame rate, banner and logo take several places
+// together, never more than 40 px apart in all; without it they stay put. The callout and the
+// labels are left alone.
+TEST(FrameStep, BurnInCareMovesTheStillHudTogether) {
+    for (const bool care : {false, true}) {
+        auto owned = test::makeShowForm();
+        MainForm& form = *owned;
+        FormResize(form, 1280, 1280, 720);
+        const HudPlaces designed = placesOf(form);
+        form.burnInCare = care;
+        test::FakeFrameHost host;
+        std::set<std::pair<double, double>> clockPlaces;
+        double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+        double t = 0;
+        for (int frame = 0; frame < 40 * 60 * 4; ++frame) {
+            t += 0.25;
+            GLCadencer1Progress(form, host, 0.25, t);
+            const HudPlaces p = placesOf(form);
+            const double dx = p.time.x - designed.time.x, dy = p.time.y - designed.time.y;
+            clockPlaces.insert({p.time.x, p.time.y});
+            minX = std::min(minX, p.time.x), maxX = std::max(maxX, p.time.x);
+            minY = std::min(minY, p.time.y), maxY = std::max(maxY, p.time.y);
+            ASSERT_LE(std::hypot(dx, dy), 16.0) << t;
+            const std::pair<Vec2, Vec2> together[] = {
+                {p.fps, designed.fps}, {p.banner, designed.banner}, {p.logo, designed.logo}};
+            for (const auto& [now, from] : together) {
+                ASSERT_EQ(now.x - from.x, dx) << t;
+                ASSERT_EQ(now.y - from.y, dy) << t;
+            }
+        }
+        if (care) {
+            EXPECT_GE(clockPlaces.size(), 3u);
+            EXPECT_LE(std::hypot(maxX - minX, maxY - minY), 40.0);
+        } else {
+            EXPECT_EQ(clockPlaces.size(), 1u);
+        }
+        // A new layout (a resize) keeps the clock where burn-in care has put it.
+        const Vec2 before = form.text(form.hud.GLTimeText).position;
+        FormResize(form, 1280, 1280, 720);
+        EXPECT_EQ(form.text(form.hud.GLTimeText).position.x, before.x);
+        EXPECT_EQ(form.text(form.hud.GLTimeText).position.y, before.y);
     }
 }
 
