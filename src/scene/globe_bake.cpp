@@ -25,6 +25,15 @@ double globeMapMagnification(const ViewScene& view, int deviceWidth, int mapWidt
     return diameter / (mapWidth / 2.0);
 }
 
+float nightLightWeight(float sinElevation) {
+    // sin(-6 degrees): the end of civil twilight.
+    constexpr float kCivilTwilight = 0.104528463f;
+    if (sinElevation >= 0.0f) return 0.0f;
+    if (sinElevation <= -kCivilTwilight) return 1.0f;
+    float t = -sinElevation / kCivilTwilight;
+    return t * t * (3.0f - 2.0f * t);  // smooth at both ends, so the lights fade in without a seam
+}
+
 double bakeTurnFor(double turnAngle) { return std::round(turnAngle / kBakeTurnStep) * kBakeTurnStep; }
 
 Color litVertexColor(const MaterialDef& m, const Light& light, double cosToSun) {
@@ -51,16 +60,30 @@ bool bakeLitGlobe(const TexturePixels& day, const TexturePixels* night, const Gl
 
     // The lit colour at every vertex of the sphere, as the globe's vertices are laid out: row ii
     // from the north pole, column j from longitude 0 eastwards. A normal's component towards
-    // the sun (+Z) after the turn a about Y is cos(latitude) cos(longitude + a).
+    // the sun (+Z tilted up by the declination d) after the turn a about Y is
+    // sin(latitude) sin(d) + cos(latitude) cos(d) cos(longitude + a).
+    const double sinDec = std::sin(degToRad(in.sunDeclination)), cosDec = std::cos(degToRad(in.sunDeclination));
+    auto towardsSun = [&](double phi, double theta) {
+        const double level = std::cos(phi) * std::cos(theta + degToRad(in.turnAngle));
+        // The designed sky's sun is on the equator: its figure exactly as before.
+        return in.sunDeclination == 0 ? level : std::sin(phi) * sinDec + level * cosDec;
+    };
     constexpr int kRows = kGlobeStacks + 1, kCols = kGlobeSlices + 1;
     std::array<std::array<float, 3>, kRows * kCols> lit;
     for (int ii = 0; ii < kRows; ++ii) {
         const double phi = degToRad(90.0 - 180.0 * ii / kGlobeStacks);
         for (int j = 0; j < kCols; ++j) {
-            const double theta = degToRad(360.0 * j / kGlobeSlices);
-            const Color c = litVertexColor(*in.material, in.light, std::cos(phi) * std::cos(theta + degToRad(in.turnAngle)));
+            const Color c = litVertexColor(*in.material, in.light, towardsSun(phi, degToRad(360.0 * j / kGlobeSlices)));
             lit[static_cast<std::size_t>(ii) * kCols + j] = {c.r, c.g, c.b};
         }
+    }
+    // The Sun's elevation at texel centres needs cos(longitude + a) per column, once a bake.
+    const bool twilight = blend && in.twilightNightLights;
+    std::vector<float> columnCos;
+    if (twilight) {
+        columnCos.resize(static_cast<std::size_t>(w));
+        for (int x = 0; x < w; ++x)
+            columnCos[x] = static_cast<float>(std::cos(degToRad(360.0 * (x + 0.5) / w + in.turnAngle)) * cosDec);
     }
 
     out.width = w;
@@ -87,6 +110,9 @@ bool bakeLitGlobe(const TexturePixels& day, const TexturePixels* night, const Gl
         const auto* lower = upper + kCols;
         const unsigned char* dayRow = row(day, y);
         const unsigned char* nightRow = blend ? row(*night, y) : nullptr;
+        // Row 0 is the south: the map's v runs up.
+        const double texelPhi = degToRad(180.0 * (y + 0.5) / h - 90.0);
+        const float rowSin = static_cast<float>(std::sin(texelPhi) * sinDec), rowCos = static_cast<float>(std::cos(texelPhi));
         unsigned char* o = &base[static_cast<std::size_t>(y) * w * 4];
         for (int x = 0; x < w; ++x, o += 4) {
             const float gx = (static_cast<float>(x) + 0.5f) * slicesPerTexel;
@@ -105,7 +131,12 @@ bool bakeLitGlobe(const TexturePixels& day, const TexturePixels* night, const Gl
             }
             const unsigned char* d = dayRow + column(day, x);
             // p lies within 0..1 (the vertices' colours are clamped), so each value within 0..255.
-            if (nightRow) {
+            if (twilight) {
+                const unsigned char* n = nightRow + column(*night, x);
+                const float lights = nightLightWeight(rowSin + rowCos * columnCos[x]);
+                for (int c = 0; c < 3; ++c)
+                    o[c] = static_cast<unsigned char>(std::min(255.0f, d[c] * p[c] + n[c] * lights + 0.5f));
+            } else if (nightRow) {
                 const unsigned char* n = nightRow + column(*night, x);
                 for (int c = 0; c < 3; ++c) o[c] = static_cast<unsigned char>(d[c] * p[c] + n[c] * (1 - p[c]) + 0.5f);
             } else {

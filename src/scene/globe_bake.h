@@ -31,6 +31,11 @@ struct GlobeLightingInput {
     Light light;
     double turnAngle = 0;  // degrees
     bool blendNight = true;  // day x p + night x (1 - p); otherwise day x p
+    // The real sky: the Sun stands this many degrees north of the equator (0 in the designed
+    // sky, where it shines along +Z), and, when asked, city lights follow the Sun's elevation
+    // at each texel (none in daylight, full past civil twilight) instead of 1 - p.
+    double sunDeclination = 0;
+    bool twilightNightLights = false;
 };
 
 // The lit globe as one picture the size of the day map, at least kMinBakeWidth x
@@ -59,5 +64,9 @@ inline bool usesDenseMaps(const ViewScene& view, int deviceWidth) {
 // with the sun after the turn, per channel and clamped to 0..1 as fixed-function lighting gives
 // it: emission + ambient x (scene + light ambient) + diffuse x light diffuse x max(0, cos).
 Color litVertexColor(const MaterialDef& m, const Light& light, double cosToSun);
+
+// How strongly city lights show where the Sun stands at an elevation whose sine is given:
+// none in daylight, coming on through civil twilight (0 to -6 degrees), full below.
+float nightLightWeight(float sinElevation);
 
 }  // namespace velmora

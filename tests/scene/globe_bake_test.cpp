@@ -161,3 +161,76 @@ TEST(GlobeBake, CarriesItsMipChainReusesItsBuffersAndNeedsADayMap) {
 }
 
 }  // namespace velmora
+
+namespace velmora {
+
+TEST(GlobeBake, NightLightsComeOnThroughCivilTwilight) {
+    auto at = [](double elevationDegrees) {
+        return nightLightWeight(static_cast<float>(std::sin(elevationDegrees * 3.14159265358979 / 180)));
+    };
+    EXPECT_EQ(at(90), 0.0f);
+    EXPECT_EQ(at(0), 0.0f);
+    EXPECT_NEAR(at(-3), 0.5f, 0.01f);
+    EXPECT_EQ(at(-6.01), 1.0f);
+    EXPECT_EQ(at(-90), 1.0f);
+    float last = 0;
+    for (double e = 0; e >= -7; e -= 0.25) {
+        EXPECT_GE(at(e), last) << e;
+        last = at(e);
+    }
+}
+
+TEST(GlobeBake, TheRealSunLightsThePoleItLeansTowards) {
+    const TexturePixels day = solid(kW, kH, 200, 200, 200), night = solid(kW, kH, 0, 0, 0);
+    auto polarRows = [&](double declination) {
+        GlobeLightingInput in = lighting(0, true);
+        in.sunDeclination = declination;
+        TexturePixels out;
+        EXPECT_TRUE(bakeLitGlobe(day, &night, in, out));
+        return std::pair{int(texel(out, kW / 2, kH - 1)[0]), int(texel(out, kW / 2, 0)[0])};  // row 0 is the south
+    };
+    // Column kW / 2 is longitude 180, on the night side: only the lit pole differs from ambient.
+    auto [north, south] = polarRows(0);
+    EXPECT_EQ(north, south);
+    auto [juneNorth, juneSouth] = polarRows(23.44);
+    EXPECT_GT(juneNorth, juneSouth + 40);
+    EXPECT_EQ(juneSouth, south);
+    auto [decemberNorth, decemberSouth] = polarRows(-23.44);
+    EXPECT_EQ(decemberNorth, juneSouth);
+    EXPECT_EQ(decemberSouth, juneNorth);
+
+    // With lights by elevation, the June night falls on the south pole only.
+    const TexturePixels lights = solid(kW, kH, 0, 0, 200);
+    GlobeLightingInput in = lighting(0, true);
+    in.sunDeclination = 23.44;
+    in.twilightNightLights = true;
+    TexturePixels out;
+    ASSERT_TRUE(bakeLitGlobe(day, &lights, in, out));
+    EXPECT_EQ(texel(out, kW / 2, kH - 1)[2], texel(out, kW / 2, kH - 1)[0]) << "no lights in the polar day";
+    EXPECT_GT(texel(out, kW / 2, 0)[2], 190) << "full lights in the polar night";
+}
+
+TEST(GlobeBake, TwilightLightsFollowTheSunsElevationAtEachTexel) {
+    const TexturePixels day = solid(kW, kH, 100, 100, 100), night = solid(kW, kH, 0, 0, 200);
+    GlobeLightingInput in = lighting(0, true);
+    in.twilightNightLights = true;
+    TexturePixels withLights, plain;
+    ASSERT_TRUE(bakeLitGlobe(day, &night, in, withLights));
+    in.blendNight = false;
+    ASSERT_TRUE(bakeLitGlobe(day, &night, in, plain));
+    // On the equator the Sun's elevation is 90 degrees less the longitude's distance from it.
+    auto column = [](double longitude) { return static_cast<int>(longitude / 360.0 * kW); };
+    struct Case {
+        double longitude;
+        int lightsFrom, lightsTo;  // the night map's blue added, within
+    } cases[] = {{30, 0, 0}, {85, 0, 0}, {92.8, 60, 140}, {100, 200, 200}, {180, 200, 200}, {260, 200, 200}, {275, 0, 0}};
+    for (const Case& c : cases) {
+        const int x = column(c.longitude);
+        const int added = texel(withLights, x, kH / 2)[2] - texel(plain, x, kH / 2)[2];
+        EXPECT_GE(added, c.lightsFrom - 1) << c.longitude;
+        EXPECT_LE(added, c.lightsTo + 1) << c.longitude;
+        EXPECT_EQ(texel(withLights, x, kH / 2)[0], texel(plain, x, kH / 2)[0]) << "the day map's lighting as before";
+    }
+}
+
+}  // namespace velmora
