@@ -79,6 +79,10 @@ constexpr OptionRow kOptions[] = {
     {OptionId::Setting, "--burn-in-care", "", V::None, 0, 0, {},
      "move the clock, frame rate, logo and banner a few pixels now and then", {}, kOnBoth, G::Show, true,
      &kBurnInCareSetting},
+    {OptionId::Setting, "--sky", "classic|real", V::Choice, 0, 0, "classic|real",
+     "light the globe as designed (the sun on the equator) or by the real\n"
+     "Sun of the date, with city lights after dusk (overrides the settings file)",
+     {}, kOnBoth, G::Show, true, &kSkySetting},
     {OptionId::Help, "--help", "", V::None, 0, 0, {}, "this text", {}, kOnBoth, G::Info},
     {OptionId::Version, "--version", "", V::None, 0, 0, {}, "the program's version", {}, kOnBoth, G::Info},
 };

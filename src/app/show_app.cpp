@@ -104,6 +104,7 @@ void ShowApp::create(bool previewMode, const Settings& settings, const std::stri
             };
     }
     clockFormat_ = settings.clockFormat;
+    sky_ = settings.sky;
     env.localTimeText = clock_.localTimeText(clockFormat_);
     env.utc = clock_.utc();
     env.campaignUrl = campaignUrl;
@@ -188,7 +189,7 @@ void ShowApp::attachDenserSystemFont() {
             f->denser = fonts.front()->denser;
 }
 
-void ShowApp::UpdateEarthTurn() { velmora::UpdateEarthTurn(form_, clock_.utc()); }
+void ShowApp::UpdateEarthTurn() { UpdateSky(form_, sky_, clock_.utc()); }
 
 std::string ShowApp::localTimeText() {
     const HudText* time = form_.textAt(form_.hud.GLTimeText);

@@ -104,6 +104,7 @@ private:
     std::string traceLine_;
     bool denserSystemFontTried_ = false;
     ClockFormat clockFormat_ = ClockFormat::Locale;
+    SkyMode sky_ = SkyMode::Classic;
 };
 
 }  // namespace velmora

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/json_text.h"
+#include "content/earth_turn.h"
 #include "show/show_cycle.h"
 
 namespace velmora {
@@ -27,6 +28,8 @@ void appendTraceLine(std::string& out, const MainForm& f, long frame, double del
         .number("HudRefreshTimer", st.HudRefreshTimer)
         .number("BannerTimer", st.BannerTimer)
         .number("TurnAngle", f.scene.globeTurnAngle);
+    const SunPosition sun = sceneSun(f.scene);
+    j.number("sunLatitude", sun.subsolarLatitude).number("sunLongitude", sun.subsolarLongitude);
     const Vec3 cam = f.scene.camera.position();
     j.beginArray("camera").number(cam.x).number(cam.y).number(cam.z).end();
     j.number("sunFlareSize", f.scene.sunFlare.size)

@@ -13,8 +13,9 @@ namespace velmora {
 UtcTime WallClock::utc() {
     // UTC has no zone to look up: the time of day is the second within its day.
     constexpr std::int64_t kDay = 86400;
-    const std::int64_t s = ((epochSeconds() % kDay) + kDay) % kDay;
-    return {static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60), static_cast<int>(s % 60)};
+    const std::int64_t epoch = epochSeconds();
+    const std::int64_t s = ((epoch % kDay) + kDay) % kDay;
+    return {static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60), static_cast<int>(s % 60), epoch};
 }
 
 std::string formatTime(const char* format, const std::tm& tm) {

@@ -164,7 +164,7 @@ void FormCreate(MainForm& form, const StartupEnv& env) {
     }
 
     // 11-12. Globe to the clock, camera to meridian 244 whatever the hour.
-    UpdateEarthTurn(form, env.utc);
+    UpdateSky(form, env.settings.sky, env.utc);
     scene.camera.orbit(scene.globeTurnAngle - kCameraStartOffset);
 
     // 13-14. Catalogue and markers.

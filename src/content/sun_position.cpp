@@ -13,7 +13,7 @@ constexpr double kJ2000 = 2451545.0;
 
 double wrap360(double deg) {
     double r = std::fmod(deg, 360.0);
-    return r < 0 ? r + 360.0 : r;
+    return r < 0 ? r + 360.0 : r + 0.0;  // + 0.0: -0 reads as 0
 }
 
 // Into (-180, 180], so the date line reads as +180 rather than -180.

@@ -102,11 +102,11 @@ void FrameKey::put(const CanvasCommand& c) {
 
 void FrameKey::add(const WorldScene& world, const ViewScene& view) {
     const auto& [sky, globeTurnAngle, globeVisible, markerSphereVisible, markers, light, sunFlare, siteFlare,
-                 siteFlareExists, siteFlareLocal, earthCombiner, sunRaysSeeded, sunRayState] = world;
+                 siteFlareExists, siteFlareLocal, earthCombiner, twilightNightLights, sunRaysSeeded, sunRayState] = world;
     const auto& [viewWidth, viewHeight, camera, texts, sprites, overlay] = view;
     const auto& [bands, stars] = sky;
     putAll(viewWidth, viewHeight, bands, stars, globeTurnAngle, globeVisible, markerSphereVisible, markers, light,
-           siteFlareExists, siteFlareLocal, camera, earthCombiner, sunRaysSeeded, sunRayState, texts, sprites,
+           siteFlareExists, siteFlareLocal, camera, earthCombiner, twilightNightLights, sunRaysSeeded, sunRayState, texts, sprites,
            overlay);
     putFlare(sunFlare, world.sunFlareDrawn(view));
     putFlare(siteFlare, world.siteFlareDrawn(view));

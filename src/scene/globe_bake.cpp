@@ -34,6 +34,16 @@ float nightLightWeight(float sinElevation) {
     return t * t * (3.0f - 2.0f * t);  // smooth at both ends, so the lights fade in without a seam
 }
 
+double lightDeclination(const Light& light) {
+    const Vec3& p = light.flarePosition;
+    const double r = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+    return r > 0 ? radToDeg(std::asin(std::clamp(p.y / r, -1.0, 1.0))) : 0.0;
+}
+
+double bakeDeclinationFor(double declination) {
+    return std::round(declination / kBakeDeclinationStep) * kBakeDeclinationStep;
+}
+
 double bakeTurnFor(double turnAngle) { return std::round(turnAngle / kBakeTurnStep) * kBakeTurnStep; }
 
 Color litVertexColor(const MaterialDef& m, const Light& light, double cosToSun) {

@@ -23,6 +23,14 @@ constexpr double kBakeTurnStep = 0.25;
 // The turn the bake is made for: the nearest step.
 double bakeTurnFor(double turnAngle);
 
+// The sun's height above the globe's equator in degrees, from where the light stands (its
+// flare's place): 0 for the designed sky's sun on +Z.
+double lightDeclination(const Light& light);
+// The declination the bake is made for: twentieths of a degree, which the Sun takes three hours
+// or more to cross, so its drift adds no bakes of its own to the turn's one a minute.
+constexpr double kBakeDeclinationStep = 0.05;
+double bakeDeclinationFor(double declination);
+
 // What the lit globe's colours depend on. The sun shines along world +Z, and the globe turns
 // about world Y, so the light on a point of the map follows from the turn alone, whatever the
 // camera does.

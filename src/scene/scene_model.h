@@ -166,6 +166,8 @@ struct WorldScene {
     Vec3 siteFlareLocal;            // in the globe's frame
     // Day material set-up: the day/night blend when the driver can do it.
     bool earthCombiner = true;
+    // City lights by the sun's elevation at each point (the real sky) instead of by the light.
+    bool twilightNightLights = false;
     // The sun's ray picture is drawn once, from the process generator as it stood when the first
     // frame was about to be drawn; the show takes that state here, and moves the generator on.
     bool sunRaysSeeded = false;

@@ -10,6 +10,9 @@ inline constexpr std::int32_t kOrbitRatePerSpeed = 4;
 // How the HUD clock reads: the locale's long time format, or a fixed 24- or 12-hour form.
 enum class ClockFormat : std::int32_t { Locale = 0, H24 = 1, H12 = 2 };
 
+// The sky the globe is lit by: the designed sun on the equator, or the real Sun of the date.
+enum class SkyMode : std::int32_t { Classic = 0, Real = 1 };
+
 // The user settings, as read from the file (and overridden by a run's flags).
 struct Settings {
     bool showFPS = false;
@@ -23,6 +26,7 @@ struct Settings {
     bool noFlash = false;
     ClockFormat clockFormat = ClockFormat::Locale;
     bool burnInCare = false;
+    SkyMode sky = SkyMode::Classic;
 };
 
 }  // namespace velmora

@@ -52,10 +52,13 @@ inline constexpr SettingKey kClockFormatSetting{"Main", "ClockFormat", 0, 0, 2, 
                                                 }};
 inline constexpr SettingKey kBurnInCareSetting{"Main", "BurnInCare", 0, kAnyInt32Lo, kAnyInt32Hi,
                                                [](Settings& s, std::int32_t v) { s.burnInCare = v != 0; }};
+// SkyMode's values.
+inline constexpr SettingKey kSkySetting{"Main", "Sky", 0, 0, 1,
+                                        [](Settings& s, std::int32_t v) { s.sky = static_cast<SkyMode>(v); }};
 // In the order the dialog writes them, which is also the order of a new file.
-inline constexpr std::array<SettingKey, 8> kSettingKeys{kShowFpsSetting,     kShowSecondsSetting, kCameraSpeedSetting,
+inline constexpr std::array<SettingKey, 9> kSettingKeys{kShowFpsSetting,     kShowSecondsSetting, kCameraSpeedSetting,
                                                         kMonitorsSetting,    kMaxFpsSetting,      kNoFlashSetting,
-                                                        kClockFormatSetting, kBurnInCareSetting};
+                                                        kClockFormatSetting, kBurnInCareSetting,  kSkySetting};
 static_assert([] {
     for (const SettingKey& k : kSettingKeys)
         if (!k.allows(k.def)) return false;

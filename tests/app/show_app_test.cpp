@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
@@ -239,6 +240,52 @@ TEST(ShowApp, ViewsSideBySideClearedOnceStillCoverWhatWasOnTheDrawable) {
     EXPECT_EQ(again, drawn);
     EXPECT_EQ(*std::max_element(drawn.begin() + 3 * (kSmallW * 45 + 200), drawn.begin() + 3 * (kSmallW * 45 + 320)), 0)
         << "the black monitor and the strip outside every view stay black";
+}
+
+// The real sky against the designed one at the same moment: at 20:00 UTC a point at 60 degrees
+// north facing the camera (early afternoon over North America) has the Sun 63 degrees up in
+// June and 7 in December, where the designed sun, on the equator, stands at 30 either way.
+TEST(ShowApp, TheRealSkyLightsTheNorthInJuneAndDarkensItInDecember) {
+    constexpr int kSkyW = 960, kSkyH = 540;
+    std::string error;
+    auto ctx = EglOffscreen::create(kSkyW, kSkyH, error);
+    if (!ctx) GTEST_SKIP() << error;
+    auto northernBrightness = [&](std::int64_t epoch, SkyMode sky) {
+        processRandom().state = 0;
+        SimulatedWallClock clock(epoch);
+        ShowApp app(clock, &EglOffscreen::glProc, "");
+        Settings settings;
+        settings.sky = sky;
+        app.create(false, settings, "https://velmora.example/");
+        app.resize(kSkyW, kSkyW, kSkyH);
+        app.step(0.02, 0.02);
+        app.render();
+        std::vector<unsigned char> rgb;
+        ctx->readPixels(rgb);
+        const Scene& scene = app.form().scene;
+        const Vec3 cam = scene.camera.position();
+        const double across = std::sqrt(cam.x * cam.x + cam.z * cam.z);
+        const double lat = 60 * 3.14159265358979 / 180;
+        const Vec3 point{0.5 * std::cos(lat) * cam.x / across, 0.5 * std::sin(lat), 0.5 * std::cos(lat) * cam.z / across};
+        const Scene::Projected p = scene.project(point);
+        const int cx = static_cast<int>(p.x), cy = kSkyH - 1 - static_cast<int>(p.y);
+        EXPECT_TRUE(cx >= 3 && cx < kSkyW - 3 && cy >= 3 && cy < kSkyH - 3) << "the point is in the view";
+        double sum = 0;
+        int n = 0;
+        for (int y = cy - 3; y <= cy + 3; ++y)
+            for (int x = cx - 3; x <= cx + 3; ++x, ++n)
+                for (int c = 0; c < 3; ++c) sum += rgb[(static_cast<std::size_t>(y) * kSkyW + x) * 3 + c];
+        return sum / (3 * n);
+    };
+    constexpr std::int64_t kJune = 1782072000, kDecember = 1797883200;  // 20:00 UTC on the 21st
+    const double juneDesigned = northernBrightness(kJune, SkyMode::Classic);
+    const double decemberDesigned = northernBrightness(kDecember, SkyMode::Classic);
+    const double juneReal = northernBrightness(kJune, SkyMode::Real);
+    const double decemberReal = northernBrightness(kDecember, SkyMode::Real);
+    EXPECT_NEAR(juneDesigned, decemberDesigned, 3) << "the designed sky knows no seasons";
+    EXPECT_GT(juneReal, juneDesigned + 10);
+    EXPECT_LT(decemberReal, decemberDesigned - 10);
+    EXPECT_GT(juneReal, 2 * decemberReal);
 }
 
 }  // namespace velmora

@@ -34,3 +34,32 @@ TEST(EarthTurn, SubsolarLongitudeFacesTheSun) {
 }
 
 }  // namespace velmora
+
+namespace velmora {
+
+TEST(EarthTurn, SkyModesPlaceTheSunAndTurnTheGlobe) {
+    // 2026-12-21T20:00Z: the designed sun stands over 120 W on the equator; the real one over
+    // the Tropic of Capricorn, the equation of time 1.8 minutes further west.
+    const UtcTime t{20, 0, 0, 1797883200};
+    MainForm f;
+    UpdateSky(f, SkyMode::Real, t);
+    SunPosition real = sceneSun(f.scene);
+    EXPECT_NEAR(real.subsolarLatitude, -23.44, 0.2);
+    EXPECT_NEAR(real.subsolarLongitude, -120.44, 0.3);
+    EXPECT_LT(f.scene.light.flarePosition.y, 0) << "the flare stands where the Sun is, south of the equator";
+    EXPECT_TRUE(f.scene.twilightNightLights);
+
+    // Back to the designed sky: exactly what UpdateEarthTurn and the declared light give.
+    UpdateSky(f, SkyMode::Classic, t);
+    MainForm designed;
+    UpdateEarthTurn(designed, t);
+    EXPECT_EQ(f.scene.globeTurnAngle, designed.scene.globeTurnAngle);
+    EXPECT_EQ(f.scene.light.flarePosition.y, designed.scene.light.flarePosition.y);
+    EXPECT_EQ(f.scene.light.flarePosition.z, designed.scene.light.flarePosition.z);
+    EXPECT_FALSE(f.scene.twilightNightLights);
+    SunPosition classic = sceneSun(f.scene);
+    EXPECT_EQ(classic.subsolarLatitude, 0.0);
+    EXPECT_NEAR(classic.subsolarLongitude, -120.0, 1e-4);
+}
+
+}  // namespace velmora

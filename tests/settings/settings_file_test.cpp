@@ -49,6 +49,8 @@ TEST(ReadSettings, DefaultsAndValuesAsTheShowUsesThem) {
         {"out of range: display rate, locale clock", "[Main]\nMaxFps=1001\nClockFormat=3\n", {false, 10, 1, 4}},
         {"negative MaxFps and clock", "[Main]\nMaxFps=-1\nClockFormat=-1\n", {false, 10, 1, 4}},
         {"on/off keys read as text are off", "[Main]\nNoFlash=yes\nBurnInCare=on\n", {false, 10, 1, 4}},
+        {"the real sky", "[Main]\nSky=1\n", {false, 10, 1, 4, 0, 0, false, ClockFormat::Locale, false, SkyMode::Real}},
+        {"a sky out of range is the designed one", "[Main]\nSky=2\n", {false, 10, 1, 4}},
         {"new keys in the wrong section", "[Misc]\nMaxFps=30\nNoFlash=1\nClockFormat=1\nBurnInCare=1\n",
          {false, 10, 1, 4}},
     };
@@ -65,6 +67,7 @@ TEST(ReadSettings, DefaultsAndValuesAsTheShowUsesThem) {
         EXPECT_EQ(s.noFlash, c.want.noFlash) << c.name;
         EXPECT_EQ(s.clockFormat, c.want.clockFormat) << c.name;
         EXPECT_EQ(s.burnInCare, c.want.burnInCare) << c.name;
+        EXPECT_EQ(s.sky, c.want.sky) << c.name;
     }
 }
 

@@ -15,7 +15,8 @@ bool sameColor(const Color& a, const Color& b) { return a.r == b.r && a.g == b.g
 
 // Everything the bake reads; the flare's place is not.
 bool sameLighting(const GlobeLightingInput& a, const GlobeLightingInput& b) {
-    return a.turnAngle == b.turnAngle && a.blendNight == b.blendNight && sameColor(a.light.ambient, b.light.ambient) &&
+    return a.turnAngle == b.turnAngle && a.blendNight == b.blendNight && a.sunDeclination == b.sunDeclination &&
+           a.twilightNightLights == b.twilightNightLights && sameColor(a.light.ambient, b.light.ambient) &&
            sameColor(a.light.diffuse, b.light.diffuse);
 }
 
@@ -61,6 +62,8 @@ unsigned Globe::litTexture(const WorldScene& s) {
     in.material = &materialLibrary(MaterialLibraryId::Main)[0];
     in.light = s.light;
     in.turnAngle = bakeTurnFor(s.globeTurnAngle);
+    in.sunDeclination = bakeDeclinationFor(lightDeclination(s.light));
+    in.twilightNightLights = s.twilightNightLights;
     // The blend where the driver could combine the maps; the day map alone, lit, where it could not.
     in.blendNight = s.earthCombiner && caps_.combinerUsable();
     if (baked_ && bakedDay_ == day && sameLighting(in, bakedFor_)) return litTexture_;

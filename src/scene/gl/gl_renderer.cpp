@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "scene/gl/gl_renderer.h"
 
+#include <cmath>
 #include <utility>
 
 #include "scene/gl/gl_common.h"
@@ -52,8 +53,11 @@ struct GlRenderer::Impl {
         glLoadMatrixf(v.viewMatrix().toFloat().data());
 
         glLightModelfv(GL_LIGHT_MODEL_AMBIENT, &kGlobalAmbient.r);
-        // Parallel light shining from +Z, as the globe's bake assumes.
-        const float lightDir[4] = {0, 0, 1, 0};
+        // Parallel light from where the sun stands (+Z in the designed sky), as the globe's bake assumes.
+        const Vec3& sun = w.light.flarePosition;
+        const double sunDistance = std::sqrt(sun.x * sun.x + sun.y * sun.y + sun.z * sun.z);
+        const float lightDir[4] = {static_cast<float>(sun.x / sunDistance), static_cast<float>(sun.y / sunDistance),
+                                   static_cast<float>(sun.z / sunDistance), 0};
         glLightfv(GL_LIGHT0, GL_POSITION, lightDir);
         glLightfv(GL_LIGHT0, GL_AMBIENT, &w.light.ambient.r);
         glLightfv(GL_LIGHT0, GL_DIFFUSE, &w.light.diffuse.r);
