@@ -12,6 +12,7 @@ namespace velmora {
 
 static_assert(kMonitorsItems.size() == static_cast<std::size_t>(kMonitorsSetting.hi + 1));
 static_assert(kClockFormatItems.size() == static_cast<std::size_t>(kClockFormatSetting.hi + 1));
+static_assert(kSkyItems.size() == static_cast<std::size_t>(kSkySetting.hi + 1));
 static_assert(kMaxFpsValues[0] == kMaxFpsSetting.def);
 static_assert([] {
     for (std::int32_t v : kMaxFpsValues)
@@ -61,6 +62,8 @@ SettingsDialogModel loadDialogModel(ProfileStore& store, const std::string& path
     m.clockFormatIndex = static_cast<int>(clampIndex<kClockFormatItems.size()>(clock));
     m.burnInCare =
         readProfileBool(store, path, kBurnInCareSetting.section, kBurnInCareSetting.key, kBurnInCareSetting.def != 0);
+    const std::int32_t sky = readProfileInt(store, path, kSkySetting.section, kSkySetting.key, kSkySetting.def);
+    m.skyIndex = static_cast<int>(clampIndex<kSkyItems.size()>(sky));
     return m;
 }
 
@@ -70,6 +73,7 @@ SaveResult saveDialogModel(ProfileStore& store, const std::string& path, const S
     const std::size_t monitors = clampIndex<kMonitorsItems.size()>(model.monitorsIndex);
     const std::size_t maxFps = clampIndex<kMaxFpsItems.size()>(model.maxFpsIndex);
     const std::size_t clock = clampIndex<kClockFormatItems.size()>(model.clockFormatIndex);
+    const std::size_t sky = clampIndex<kSkyItems.size()>(model.skyIndex);
     auto write = [](const SettingKey& k, std::string value) {
         return ProfileWrite{std::string(k.section), std::string(k.key), std::move(value)};
     };
@@ -83,6 +87,7 @@ SaveResult saveDialogModel(ProfileStore& store, const std::string& path, const S
         write(kNoFlashSetting, model.noFlash ? "1" : "0"),
         write(kClockFormatSetting, std::to_string(clock)),
         write(kBurnInCareSetting, model.burnInCare ? "1" : "0"),
+        write(kSkySetting, std::to_string(sky)),
     };
     SaveResult r;
     r.ok = !path.empty() && store.writeStrings(path, writes);

@@ -19,6 +19,8 @@ inline constexpr std::array<std::string_view, 4> kMaxFpsItems{"Display", "60", "
 inline constexpr std::array<std::int32_t, 4> kMaxFpsValues{0, 60, 30, 15};
 // Item i is the ClockFormat value i.
 inline constexpr std::array<std::string_view, 3> kClockFormatItems{"Locale", "24-hour", "12-hour"};
+// Item i is the Sky value i.
+inline constexpr std::array<std::string_view, 2> kSkyItems{"Designed", "Real Sun"};
 
 // What the settings dialog shows, apart from its widgets.
 struct SettingsDialogModel {
@@ -30,6 +32,7 @@ struct SettingsDialogModel {
     bool noFlash = false;
     int clockFormatIndex = 0;  // into kClockFormatItems
     bool burnInCare = false;
+    int skyIndex = 0;          // into kSkyItems
 };
 
 struct SaveResult {
@@ -40,13 +43,13 @@ struct SaveResult {
 // The dialog's starting state. ShowSeconds is matched as text, letter case ignored, so "15" or
 // "020" show the first item; CameraSpeed is read as a number and then matched as "<n>x", so
 // "02" shows "2x" while 0 or 4 show "1x"; ShowFPS is ticked for any non-zero number. Without
-// the file: "10", "1x", unticked. Monitors and ClockFormat show their item, MaxFps the item of
+// the file: "10", "1x", unticked. Monitors, ClockFormat and Sky show their item, MaxFps the item of
 // its value, or the first for any other value; NoFlash and BurnInCare tick as ShowFPS does.
 SettingsDialogModel loadDialogModel(ProfileStore& store, const std::string& path, bool fileExists);
 
 // Writes Misc/ShowFPS ("1" or "0"), Main/ShowSeconds (the item's text), Main/CameraSpeed
 // (the item's position plus one), Main/Monitors (the item's position), Main/MaxFps (the item's
-// value), Main/NoFlash, Main/ClockFormat (the item's position) and Main/BurnInCare as one change: either
+// value), Main/NoFlash, Main/ClockFormat (the item's position), Main/BurnInCare and Main/Sky (the item's position) as one change: either
 // all land or the file is left as it was. Indexes outside the lists count as the first item. On failure the caller keeps the
 // dialog open with the user's choices and shows the error.
 SaveResult saveDialogModel(ProfileStore& store, const std::string& path, const SettingsDialogModel& model);

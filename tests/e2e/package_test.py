@@ -149,7 +149,7 @@ class Entries(unittest.TestCase):
         self.assertEqual(root.findall("number"), [], "a number always passes its value")
         flags = {a.split()[0] for a in args}
         self.assertEqual(flags, {"--seconds-per-site", "--camera-speed", "--max-fps", "--monitors", "--clock", "--fps",
-                                 "--no-flash", "--burn-in-care"})
+                                 "--no-flash", "--burn-in-care", "--sky"})
         for a in args:
             p = run(SAVER, *a.split(), "--help")
             self.assertEqual(p.returncode, 0, "%s: %s" % (a, p.stderr))

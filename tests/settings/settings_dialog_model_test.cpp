@@ -26,6 +26,7 @@ TEST(SettingsDialogModel, LoadsAsTheDialogShowsTheFile) {
         bool noFlash = false;
         const char* clock = "Locale";
         bool burnInCare = false;
+        const char* sky = "Designed";
     };
     const Case cases[] = {
         {"no file", std::nullopt, false, "10", "1x"},
@@ -54,6 +55,8 @@ TEST(SettingsDialogModel, LoadsAsTheDialogShowsTheFile) {
          "24-hour"},
         {"MaxFps 45 and clock 3 are no items", "[Main]\nMaxFps=45\nClockFormat=3\n", false, "10", "1x"},
         {"on/off as text does not tick", "[Main]\nNoFlash=yes\nBurnInCare=on\n", false, "10", "1x"},
+        {"the real sky", "[Main]\nSky=1\n", false, "10", "1x", 0, "Display", false, "Locale", false, "Real Sun"},
+        {"Sky 2 is no item", "[Main]\nSky=2\n", false, "10", "1x"},
     };
     for (const Case& c : cases) {
         MemoryProfileStore store;
@@ -75,6 +78,9 @@ TEST(SettingsDialogModel, LoadsAsTheDialogShowsTheFile) {
         EXPECT_EQ(m.noFlash, c.noFlash) << c.name;
         EXPECT_EQ(kClockFormatItems[static_cast<std::size_t>(m.clockFormatIndex)], c.clock) << c.name;
         EXPECT_EQ(m.burnInCare, c.burnInCare) << c.name;
+        ASSERT_GE(m.skyIndex, 0);
+        ASSERT_LT(m.skyIndex, 2);
+        EXPECT_EQ(kSkyItems[static_cast<std::size_t>(m.skyIndex)], c.sky) << c.name;
     }
 }
 
@@ -86,17 +92,19 @@ TEST(SettingsDialogModel, SavesEveryKeyInOneChange) {
         const char* after;
     };
     const Case cases[] = {
-        {"new file in write order", std::nullopt, {true, 2, 1, 2, 3, true, 2, true},
+        {"new file in write order", std::nullopt, {true, 2, 1, 2, 3, true, 2, true, 1},
          "[Misc]\nShowFPS=1\n[Main]\nShowSeconds=30\nCameraSpeed=2\nMonitors=2\nMaxFps=15\nNoFlash=1\nClockFormat=2\n"
-         "BurnInCare=1\n"},
+         "BurnInCare=1\nSky=1\n"},
         {"unticked and first items", std::nullopt, {false, 0, 0},
-         "[Misc]\nShowFPS=0\n[Main]\nShowSeconds=10\nCameraSpeed=1\nMonitors=0\nMaxFps=0\nNoFlash=0\nClockFormat=0\nBurnInCare=0\n"},
-        {"indexes out of range count as the first item", std::nullopt, {false, 7, -1, 3, 4, false, -1},
-         "[Misc]\nShowFPS=0\n[Main]\nShowSeconds=10\nCameraSpeed=1\nMonitors=0\nMaxFps=0\nNoFlash=0\nClockFormat=0\nBurnInCare=0\n"},
+         "[Misc]\nShowFPS=0\n[Main]\nShowSeconds=10\nCameraSpeed=1\nMonitors=0\nMaxFps=0\nNoFlash=0\nClockFormat=0\nBurnInCare=0\n"
+         "Sky=0\n"},
+        {"indexes out of range count as the first item", std::nullopt, {false, 7, -1, 3, 4, false, -1, false, 2},
+         "[Misc]\nShowFPS=0\n[Main]\nShowSeconds=10\nCameraSpeed=1\nMonitors=0\nMaxFps=0\nNoFlash=0\nClockFormat=0\nBurnInCare=0\n"
+         "Sky=0\n"},
         {"existing file keeps its other lines", "; mine\r\n[Main]\r\nCameraSpeed=3\r\nExtra=keep\r\n[Other]\r\nx=1\r\n",
          {true, 1, 0, 0, 1, false, 1},
          "; mine\r\n[Main]\r\nCameraSpeed=1\r\nExtra=keep\r\nShowSeconds=20\r\nMonitors=0\r\nMaxFps=60\r\n"
-         "NoFlash=0\r\nClockFormat=1\r\nBurnInCare=0\r\n[Other]\r\nx=1\r\n[Misc]\r\nShowFPS=1\r\n"},
+         "NoFlash=0\r\nClockFormat=1\r\nBurnInCare=0\r\nSky=0\r\n[Other]\r\nx=1\r\n[Misc]\r\nShowFPS=1\r\n"},
     };
     for (const Case& c : cases) {
         MemoryProfileStore store;
@@ -112,11 +120,11 @@ TEST(SettingsDialogModel, SavesEveryKeyInOneChange) {
 TEST(SettingsDialogModel, LoadThenSaveNormalisesOddValues) {
     MemoryProfileStore store;
     store.setFile(kPath, "[Misc]\nShowFPS=2\n[Main]\nShowSeconds=15\nCameraSpeed=02\nMonitors=7\nMaxFps=030\n"
-                         "NoFlash=5\nClockFormat=0x2\nBurnInCare=x\n");
+                         "NoFlash=5\nClockFormat=0x2\nBurnInCare=x\nSky=0x1\n");
     const SettingsDialogModel m = loadDialogModel(store, kPath, true);
     ASSERT_TRUE(saveDialogModel(store, kPath, m).ok);
     EXPECT_EQ(store.file(kPath), "[Misc]\nShowFPS=1\n[Main]\nShowSeconds=10\nCameraSpeed=2\nMonitors=0\nMaxFps=30\n"
-                                 "NoFlash=1\nClockFormat=2\nBurnInCare=0\n");
+                                 "NoFlash=1\nClockFormat=2\nBurnInCare=0\nSky=1\n");
 }
 
 TEST(SettingsDialogModel, AFailedSaveReportsThePathAndChangesNothing) {

@@ -668,18 +668,19 @@ class ConfigureMode(Saver):
         key("Tab", "Tab", "space", "Tab", "Down", "Tab", "Down", "Down", "shift+Tab", "shift+Tab", "shift+Tab",
             "shift+Tab", "space")
         self.assertEqual(exit_code(p, 10), 0)
-        self.assertEqual(ini_text(), "[Misc]\nShowFPS=1\n[Main]\nShowSeconds=20\nCameraSpeed=3\nMonitors=0\nMaxFps=0\nNoFlash=0\nClockFormat=0\nBurnInCare=0\n")
+        self.assertEqual(ini_text(), "[Misc]\nShowFPS=1\n[Main]\nShowSeconds=20\nCameraSpeed=3\nMonitors=0\nMaxFps=0\nNoFlash=0\nClockFormat=0\nBurnInCare=0\n"
+                                     "Sky=0\n")
 
     def test_save_writes_the_hud_and_pacing_choices(self):
         p, _ = self.open_dialog()
-        # After the monitors list: frame cap, clock format, No Flashes, Burn-in Care; then past
-        # Credits round to Save.
-        key(*["Tab"] * 6, "Down", "Tab", "Down", "Down", "Tab", "space", "Tab", "space")
+        # After the monitors list: frame cap, clock format, sky, No Flashes, Burn-in Care; then
+        # past Credits round to Save.
+        key(*["Tab"] * 6, "Down", "Tab", "Down", "Down", "Tab", "Down", "Tab", "space", "Tab", "space")
         screenshot("dialog-hud-choices")
         key("Tab", "Tab", "space")
         self.assertEqual(exit_code(p, 10), 0)
         self.assertEqual(ini_text(), "[Misc]\nShowFPS=0\n[Main]\nShowSeconds=10\nCameraSpeed=1\nMonitors=0\n"
-                                     "MaxFps=60\nNoFlash=1\nClockFormat=2\nBurnInCare=1\n")
+                                     "MaxFps=60\nNoFlash=1\nClockFormat=2\nBurnInCare=1\nSky=1\n")
 
     def test_existing_file_opens_as_matched_and_saves_back(self):
         with open(unix("Zuruzod.ini"), "w", newline="\r\n") as f:
@@ -692,7 +693,7 @@ class ConfigureMode(Saver):
         # box; clock format 7 is no item, so the locale's.
         self.assertEqual(ini_text(),
                          "[Other]\nKeep=yes\n[Main]\nShowSeconds=10\nCameraSpeed=2\nMonitors=2\nMaxFps=30\nClockFormat=0\n"
-                         "NoFlash=0\nBurnInCare=0\n[Misc]\nShowFPS=1\n")
+                         "NoFlash=0\nBurnInCare=0\nSky=0\n[Misc]\nShowFPS=1\n")
 
     def test_paths_outside_the_ansi_code_page(self):
         # A program folder and a user folder named in Cyrillic, Greek and Japanese: the path is
@@ -729,7 +730,8 @@ class ConfigureMode(Saver):
                 # Show FPS ticked and "30", then Save; opened again, Save keeps what it shows.
                 configure("Tab", "Tab", "space", "Tab", "Down", "Down", "shift+Tab", "shift+Tab", "shift+Tab",
                           "space")
-                want = "[Misc]\nShowFPS=1\n[Main]\nShowSeconds=30\nCameraSpeed=1\nMonitors=0\nMaxFps=0\nNoFlash=0\nClockFormat=0\nBurnInCare=0\n"
+                want = ("[Misc]\nShowFPS=1\n[Main]\nShowSeconds=30\nCameraSpeed=1\nMonitors=0\nMaxFps=0\nNoFlash=0\nClockFormat=0\n"
+                        "BurnInCare=0\nSky=0\n")
                 with open(ini, "rb") as f:
                     self.assertEqual(f.read().decode("ascii").replace("\r\n", "\n"), want, "written in place")
                 os.remove(ini)

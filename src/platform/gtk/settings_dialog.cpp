@@ -41,8 +41,9 @@ struct Dialog {
     GtkWidget* clockFormat = nullptr;
     GtkWidget* noFlash = nullptr;
     GtkWidget* burnInCare = nullptr;
+    GtkWidget* sky = nullptr;
     // The keyboard order of the controls: Save, Cancel, the group's controls, then Credits.
-    std::array<GtkWidget*, 11> tabOrder{};
+    std::array<GtkWidget*, 12> tabOrder{};
     int endedBySignal = 0;
 };
 
@@ -164,6 +165,7 @@ void onSave(GtkButton*, gpointer p) {
     const SettingsDialogModel m{
         ticked(d.showFps),     chosen(d.showSeconds), chosen(d.cameraSpeed),    chosen(d.monitors),
         chosen(d.maxFps),      ticked(d.noFlash),     chosen(d.clockFormat), ticked(d.burnInCare),
+        chosen(d.sky),
     };
     std::string error;
     try {
@@ -348,6 +350,7 @@ GtkWidget* buildWindow(Dialog& d, const SettingsDialogModel& model) {
     d.monitors = wordList(comboOf(kMonitorsItems, model.monitorsIndex));
     d.maxFps = wordList(comboOf(kMaxFpsItems, model.maxFpsIndex));
     d.clockFormat = wordList(comboOf(kClockFormatItems, model.clockFormatIndex));
+    d.sky = wordList(comboOf(kSkyItems, model.skyIndex));
     GtkWidget* grid = gtk_grid_new();
     gtk_grid_set_column_spacing(GTK_GRID(grid), 11);
     gtk_grid_set_row_spacing(GTK_GRID(grid), 4);
@@ -365,9 +368,11 @@ GtkWidget* buildWindow(Dialog& d, const SettingsDialogModel& model) {
     gtk_grid_attach(GTK_GRID(grid), d.maxFps, 1, 3, 1, 1);
     gtk_grid_attach(GTK_GRID(grid), rightAlignedLabel("Clock Format:"), 0, 4, 1, 1);
     gtk_grid_attach(GTK_GRID(grid), d.clockFormat, 1, 4, 1, 1);
-    gtk_grid_attach(GTK_GRID(grid), d.showFps, 0, 5, 1, 1);
-    gtk_grid_attach(GTK_GRID(grid), d.noFlash, 1, 5, 1, 1);
-    gtk_grid_attach(GTK_GRID(grid), d.burnInCare, 0, 6, 1, 1);
+    gtk_grid_attach(GTK_GRID(grid), rightAlignedLabel("Sky:"), 0, 5, 1, 1);
+    gtk_grid_attach(GTK_GRID(grid), d.sky, 1, 5, 1, 1);
+    gtk_grid_attach(GTK_GRID(grid), d.showFps, 0, 6, 1, 1);
+    gtk_grid_attach(GTK_GRID(grid), d.noFlash, 1, 6, 1, 1);
+    gtk_grid_attach(GTK_GRID(grid), d.burnInCare, 0, 7, 1, 1);
     GtkWidget* group = gtk_frame_new("Settings");
     gtk_container_add(GTK_CONTAINER(group), grid);
     gtk_widget_set_size_request(group, 275, 112);
@@ -412,7 +417,7 @@ GtkWidget* buildWindow(Dialog& d, const SettingsDialogModel& model) {
     gtk_window_set_default(GTK_WINDOW(window), cancel);
     gtk_window_set_focus(GTK_WINDOW(window), save);
     d.tabOrder = {save,     cancel,        d.showFps, d.showSeconds, d.cameraSpeed, d.monitors,
-                  d.maxFps, d.clockFormat, d.noFlash, d.burnInCare,  credits};
+                  d.maxFps, d.clockFormat, d.sky,     d.noFlash,     d.burnInCare,  credits};
 
     g_signal_connect(window, "key-press-event", G_CALLBACK(onKeyPress), &d);
     g_signal_connect(window, "delete-event", G_CALLBACK(onDelete), &d);

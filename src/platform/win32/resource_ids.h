@@ -28,6 +28,8 @@
 #define IDC_CLOCKFORMAT 119
 #define IDC_NOFLASH 120
 #define IDC_BURNINCARE 121
+#define IDC_LABEL_SKY 122
+#define IDC_SKY 123
 
 #define IDD_TEXT 200
 #define IDC_TEXT 201

@@ -25,10 +25,10 @@ namespace {
 struct ControlPlace {
     int id, x, y, width, height;
 };
-// Each list row after the first two (Monitors, Frame Rate Cap, Clock Format) adds 28 pixels to
+// Each list row after the first two (Monitors, Frame Rate Cap, Clock Format, Sky) adds 28 pixels to
 // the group box, and the second row of check boxes 22 more; the buttons and the client area's
 // bottom move down by as much.
-constexpr int kListRow = 28, kListRows = 3, kCheckRow = 22;
+constexpr int kListRow = 28, kListRows = 4, kCheckRow = 22;
 constexpr int kAddedHeight = kListRows * kListRow + kCheckRow;
 constexpr int kClientWidth = 415, kClientHeight = 231 + kAddedHeight;
 // A drop-down list's height includes its open list.
@@ -38,7 +38,7 @@ constexpr int kGroupTop = 80, kLabelLeft = kGroupLeft + 21, kListLeft = kGroupLe
 // The lists of words are wider than those of numbers, from the same left edge.
 constexpr int kWordListWidth = 84;
 constexpr int kChecksTop = kGroupTop + 79 + kListRows * kListRow;
-constexpr std::array<ControlPlace, 22> kLayout{{
+constexpr std::array<ControlPlace, 24> kLayout{{
     {IDC_PANEL1, 136, 5, 275, 68},
     {IDC_LABEL1, 136 + 9, 5 + 14, 157, 13},
     {IDC_LINK, 136 + 9, 5 + 36, 147, 13},
@@ -52,6 +52,7 @@ constexpr std::array<ControlPlace, 22> kLayout{{
     {IDC_LABEL_MONITORS, kLabelLeft, kGroupTop + 78, 116, 13},
     {IDC_LABEL_MAXFPS, kLabelLeft, kGroupTop + 78 + kListRow, 116, 13},
     {IDC_LABEL_CLOCK, kLabelLeft, kGroupTop + 78 + 2 * kListRow, 116, 13},
+    {IDC_LABEL_SKY, kLabelLeft, kGroupTop + 78 + 3 * kListRow, 116, 13},
     {IDC_SHOWFPS, kLabelLeft, kChecksTop, 90, 17},
     {IDC_NOFLASH, kListLeft, kChecksTop, 110, 17},
     {IDC_BURNINCARE, kLabelLeft, kChecksTop + kCheckRow, 110, 17},
@@ -60,6 +61,7 @@ constexpr std::array<ControlPlace, 22> kLayout{{
     {IDC_MONITORS, kListLeft, kGroupTop + 46 + kListRow + 1, kWordListWidth, listHeight(3)},
     {IDC_MAXFPS, kListLeft, kGroupTop + 46 + 2 * kListRow + 1, kWordListWidth, listHeight(4)},
     {IDC_CLOCKFORMAT, kListLeft, kGroupTop + 46 + 3 * kListRow + 1, kWordListWidth, listHeight(3)},
+    {IDC_SKY, kListLeft, kGroupTop + 46 + 4 * kListRow + 1, kWordListWidth, listHeight(2)},
     {IDC_PANEL2, 5, 4, 125, 189},
     {IDC_PICTURE, 5 + 2, 4 + 2, 120, 184},
 }};
@@ -143,9 +145,9 @@ void fitLabel(HWND dlg, int id) {
 void fitLabelColumn(HWND dlg, int dpi) {
     auto px = [dpi](int v) { return MulDiv(v, dpi, 96); };
     HWND labels[] = {GetDlgItem(dlg, IDC_LABEL2), GetDlgItem(dlg, IDC_LABEL3), GetDlgItem(dlg, IDC_LABEL_MONITORS),
-                     GetDlgItem(dlg, IDC_LABEL_MAXFPS), GetDlgItem(dlg, IDC_LABEL_CLOCK)};
+                     GetDlgItem(dlg, IDC_LABEL_MAXFPS), GetDlgItem(dlg, IDC_LABEL_CLOCK), GetDlgItem(dlg, IDC_LABEL_SKY)};
     HWND combos[] = {GetDlgItem(dlg, IDC_SHOWSECONDS), GetDlgItem(dlg, IDC_CAMERASPEED), GetDlgItem(dlg, IDC_MONITORS),
-                     GetDlgItem(dlg, IDC_MAXFPS), GetDlgItem(dlg, IDC_CLOCKFORMAT)};
+                     GetDlgItem(dlg, IDC_MAXFPS), GetDlgItem(dlg, IDC_CLOCKFORMAT), GetDlgItem(dlg, IDC_SKY)};
     int need = 0;
     for (HWND l : labels)
         if (l) need = std::max(need, textWidth(l));
@@ -293,6 +295,7 @@ void initDialog(HWND dlg, DialogState& st) {
     fillCombo(GetDlgItem(dlg, IDC_MONITORS), kMonitorsItems);
     fillCombo(GetDlgItem(dlg, IDC_MAXFPS), kMaxFpsItems);
     fillCombo(GetDlgItem(dlg, IDC_CLOCKFORMAT), kClockFormatItems);
+    fillCombo(GetDlgItem(dlg, IDC_SKY), kSkyItems);
     const std::string path = env.place.find().path;
     const SettingsDialogModel m = loadDialogModel(*env.store, path, !path.empty() && env.fileExists(path));
     CheckDlgButton(dlg, IDC_SHOWFPS, m.showFPS ? BST_CHECKED : BST_UNCHECKED);
@@ -301,6 +304,7 @@ void initDialog(HWND dlg, DialogState& st) {
     SendDlgItemMessageW(dlg, IDC_MONITORS, CB_SETCURSEL, static_cast<WPARAM>(m.monitorsIndex), 0);
     SendDlgItemMessageW(dlg, IDC_MAXFPS, CB_SETCURSEL, static_cast<WPARAM>(m.maxFpsIndex), 0);
     SendDlgItemMessageW(dlg, IDC_CLOCKFORMAT, CB_SETCURSEL, static_cast<WPARAM>(m.clockFormatIndex), 0);
+    SendDlgItemMessageW(dlg, IDC_SKY, CB_SETCURSEL, static_cast<WPARAM>(m.skyIndex), 0);
     CheckDlgButton(dlg, IDC_NOFLASH, m.noFlash ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dlg, IDC_BURNINCARE, m.burnInCare ? BST_CHECKED : BST_UNCHECKED);
     if (st.owner) SetTimer(dlg, kOwnerWatchTimer, kOwnerWatchMs, nullptr);
@@ -314,6 +318,7 @@ void save(HWND dlg, const DialogState& st) {
     m.monitorsIndex = selection(dlg, IDC_MONITORS);
     m.maxFpsIndex = selection(dlg, IDC_MAXFPS);
     m.clockFormatIndex = selection(dlg, IDC_CLOCKFORMAT);
+    m.skyIndex = selection(dlg, IDC_SKY);
     m.noFlash = IsDlgButtonChecked(dlg, IDC_NOFLASH) == BST_CHECKED;
     m.burnInCare = IsDlgButtonChecked(dlg, IDC_BURNINCARE) == BST_CHECKED;
     const DialogSave r = saveDialogAt(*st.env->store, st.env->place, m);

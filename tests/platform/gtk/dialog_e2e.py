@@ -235,9 +235,9 @@ class Appearance(DialogTest):
         root = run("xwininfo", "-root")
         sw = int(root.split("Width:")[1].split()[0])
         sh = int(root.split("Height:")[1].split()[0])
-        # Designed at 415 x 231 with three lists and one check box; the two more lists and two
+        # Designed at 415 x 231 with three lists and one check box; the three more lists and two
         # more check boxes, and the theme's taller controls, add height.
-        self.assertTrue(415 <= w <= 440 and 300 <= h <= 420, (w, h))
+        self.assertTrue(415 <= w <= 440 and 300 <= h <= 450, (w, h))
         self.assertLessEqual(abs(x - (sw - w) // 2), 1)
         self.assertLessEqual(abs(y - (sh - h) // 2), 1)
         hints = run("xprop", "-id", str(win), "WM_NORMAL_HINTS")
@@ -312,12 +312,13 @@ class Saving(DialogTest):
         self.assertEqual(read_ini(self.ini), [("Misc", "ShowFPS", "1"), ("Main", "ShowSeconds", "20"),
                                               ("Main", "CameraSpeed", "3"), ("Main", "Monitors", "0"), ("Main", "MaxFps", "0"),
                                               ("Main", "NoFlash", "0"), ("Main", "ClockFormat", "0"),
-                                              ("Main", "BurnInCare", "0")])
+                                              ("Main", "BurnInCare", "0"), ("Main", "Sky", "0")])
 
     def test_hud_and_pacing_choices_are_saved(self):
         p, win = self.open_dialog()
         self.keys(*["Tab"] * 6, "Down")                   # Frame Rate Cap: Display -> 60
         self.keys("Tab", "Down", "Down")                  # Clock Format: Locale -> 12-hour
+        self.keys("Tab", "Down")                          # Sky: Designed -> Real Sun
         self.keys("Tab", "space", "Tab", "space")         # tick No Flashes and Burn-in Care
         screenshot("hud-choices")
         self.keys("Tab", "Tab")                           # round past Credits to Save
@@ -325,11 +326,12 @@ class Saving(DialogTest):
         self.assert_exits(p)
         got = {k: v for (_, k), v in settings_of(self.ini).items()}
         self.assertEqual(got, {"showfps": "0", "showseconds": "10", "cameraspeed": "1", "monitors": "0",
-                               "maxfps": "60", "noflash": "1", "clockformat": "2", "burnincare": "1"})
+                               "maxfps": "60", "noflash": "1", "clockformat": "2", "burnincare": "1",
+                               "sky": "1"})
 
     def test_stored_values_load_into_the_lists_and_save_back(self):
         # Saving unchanged writes back what the dialog showed.
-        PLAIN = {"maxfps": "0", "noflash": "0", "clockformat": "0", "burnincare": "0"}
+        PLAIN = {"maxfps": "0", "noflash": "0", "clockformat": "0", "burnincare": "0", "sky": "0"}
         cases = [
             ("[Main]\r\nCameraSpeed=02\r\nMonitors=2\r\n",
              {"showfps": "0", "showseconds": "10", "cameraspeed": "2", "monitors": "2", **PLAIN}),
@@ -343,7 +345,9 @@ class Saving(DialogTest):
              {"showfps": "1", "showseconds": "20", "cameraspeed": "1", "monitors": "1", **PLAIN}),
             ("[Main]\r\nMaxFps=15\r\nNoFlash=2\r\nClockFormat=1\r\nBurnInCare=1\r\n",
              {"showfps": "0", "showseconds": "10", "cameraspeed": "1", "monitors": "0", "maxfps": "15", "noflash": "1",
-              "clockformat": "1", "burnincare": "1"}),
+              "clockformat": "1", "burnincare": "1", "sky": "0"}),
+            ("[Main]\r\nSky=1\r\n",
+             {"showfps": "0", "showseconds": "10", "cameraspeed": "1", "monitors": "0", **PLAIN, "sky": "1"}),
             ("[Main]\r\nMaxFps=45\r\nNoFlash=no\r\nClockFormat=3\r\n",
              {"showfps": "0", "showseconds": "10", "cameraspeed": "1", "monitors": "0", **PLAIN}),
         ]
@@ -366,7 +370,7 @@ class Saving(DialogTest):
         self.assertEqual(read_ini(self.ini), [("Misc", "ShowFPS", "0"), ("Main", "ShowSeconds", "10"),
                                               ("Main", "CameraSpeed", "1"), ("Main", "Monitors", "0"), ("Main", "MaxFps", "0"),
                                               ("Main", "NoFlash", "0"), ("Main", "ClockFormat", "0"),
-                                              ("Main", "BurnInCare", "0")])
+                                              ("Main", "BurnInCare", "0"), ("Main", "Sky", "0")])
 
     def test_unwritable_file_shows_the_error_and_keeps_the_choices(self):
         blocker = os.path.join(self.tmp.name, "blocker")
@@ -375,7 +379,7 @@ class Saving(DialogTest):
         ini = os.path.join(blocker, "Zuruzod.ini")
         p, win = self.open_dialog(ini=ini)
         self.keys("Tab", "Tab", "Tab", "Down", "Down")    # Wonder Show Seconds: 30
-        self.keys(*["Tab"] * 8)                           # round past Credits to Save
+        self.keys(*["Tab"] * 9)                           # round past Credits to Save
         self.save()
         wins = wait_until(lambda: len(dialog_windows()) == 2 and dialog_windows(), 5)
         self.assertTrue(wins, "no error box appeared")

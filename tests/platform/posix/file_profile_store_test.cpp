@@ -94,7 +94,7 @@ TEST(FileProfileStore, DialogSaveCreatesTheFileAndItsFolder) {
     const SaveResult r = saveDialogModel(store, path, SettingsDialogModel{true, 1, 2});
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(readFile(path), "[Misc]\nShowFPS=1\n[Main]\nShowSeconds=20\nCameraSpeed=3\nMonitors=0\nMaxFps=0\nNoFlash=0\n"
-                              "ClockFormat=0\nBurnInCare=0\n");
+                              "ClockFormat=0\nBurnInCare=0\nSky=0\n");
     EXPECT_EQ(permissions(tmp / "config/velmora"), 0700u);
     EXPECT_EQ(listFolder(tmp / "config/velmora"), std::vector<std::string>{"Zuruzod.ini"});
 
@@ -113,7 +113,7 @@ TEST(FileProfileStore, EditsKeepEverythingElseInTheFile) {
     ASSERT_TRUE(saveDialogModel(store, path, SettingsDialogModel{true, 2, 0}).ok);
     EXPECT_EQ(readFile(path),
               "; hand-made\r\n[Main]\r\nCameraSpeed = 1\r\nUnknown=keep me\r\nShowSeconds=30\r\nMonitors=0\r\nMaxFps=0\r\n"
-              "NoFlash=0\r\nClockFormat=0\r\nBurnInCare=0\r\n\r\n[Misc]\r\nShowFPS=1\r\n"
+              "NoFlash=0\r\nClockFormat=0\r\nBurnInCare=0\r\nSky=0\r\n\r\n[Misc]\r\nShowFPS=1\r\n"
               "[Other]\r\nx=y");
     EXPECT_EQ(permissions(path), 0640u);
 }
@@ -183,7 +183,7 @@ TEST(FileProfileStore, ASaveKeepsTheOwnerAndModeOfTheFileItReplaces) {
         EXPECT_EQ(st.st_mode & 07777, c.mode);
         EXPECT_EQ(st.st_uid, c.uid);
         EXPECT_EQ(st.st_gid, c.gid);
-        EXPECT_EQ(readFile(path), "[Main]\nShowSeconds=30\nCameraSpeed=1\nMonitors=0\nMaxFps=0\nNoFlash=0\nClockFormat=0\nBurnInCare=0\n[Misc]\nShowFPS=0\n");
+        EXPECT_EQ(readFile(path), "[Main]\nShowSeconds=30\nCameraSpeed=1\nMonitors=0\nMaxFps=0\nNoFlash=0\nClockFormat=0\nBurnInCare=0\nSky=0\n[Misc]\nShowFPS=0\n");
         EXPECT_EQ(listFolder(tmp.path()), std::vector<std::string>{"Zuruzod.ini"});
     }
 }
