@@ -383,7 +383,8 @@ class PlatformLayer(Saver):
 class RunMode(Saver):
     def test_full_screen_show_second_instance_and_key(self):
         t0 = time.monotonic()
-        first = saver("/s", "--trace", win("run.jsonl"))
+        # The camera's start, and so the stars in the corners, turn with the hour: one hour, always.
+        first = saver("/s", "--trace", win("run.jsonl"), clock="2027-01-01 18:40:00")
         self.assertTrue(wait_until(lambda: trace_lines("run.jsonl") >= 1, 60), "no frame step")
         World.timings["start to first frame step"] = time.monotonic() - t0
         # The second step is written after the first frame has been drawn and shown.
@@ -632,8 +633,8 @@ class ConfigureMode(Saver):
                 p, dialog = self.open_dialog(*args)
                 if not args:
                     x, y, w, h = geometry(dialog)
-                    # 415 x 337 of client area inside a thin frame and a caption bar.
-                    self.assertTrue(415 < w <= 431 and 337 < h <= 376, (w, h))
+                    # 415 x 365 of client area inside a thin frame and a caption bar.
+                    self.assertTrue(415 < w <= 431 and 365 < h <= 404, (w, h))
                     screenshot("dialog")
                 key("Escape")
                 self.assertEqual(exit_code(p, 10), 0, "Esc cancels and ends the program")
@@ -778,7 +779,7 @@ class ConfigureMode(Saver):
 
     def test_layout_at_96_144_and_192_dpi(self):
         self.addCleanup(reg, "delete", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/f")
-        inside = {cid: 105 for cid in (106, 107, 108, 109, 110, 113, 114, 116, 117, 118, 119, 120, 121)}
+        inside = {cid: 105 for cid in (106, 107, 108, 109, 110, 113, 114, 116, 117, 118, 119, 120, 121, 122, 123)}
         inside.update({102: 101, 103: 101, 112: 111})
         for dpi in (96, 144, 192):
             with self.subTest(dpi=dpi):
@@ -790,8 +791,8 @@ class ConfigureMode(Saver):
                 controls, (width, height, seen) = host.layout()
                 self.assertEqual(seen, dpi)
                 scale = lambda v: (v * dpi + 48) // 96  # MulDiv rounds
-                self.assertEqual((width, height), (scale(415), scale(337)), "client area")
-                self.assertEqual(len(controls), 22)
+                self.assertEqual((width, height), (scale(415), scale(365)), "client area")
+                self.assertEqual(len(controls), 24)
                 for cid, (cls, l, t, r, b, text) in controls.items():
                     self.assertTrue(0 <= l < r <= width and 0 <= t < b <= height, "control %d on the dialog" % cid)
                     if cls == "Static" and text:
