@@ -270,11 +270,20 @@ class LiveChanges(unittest.TestCase):
         self.fail("%s: %s" % (name, why))
 
     def test_views_follow_monitors_and_the_window_follows_the_screen(self):
-        self.monitors((1920, 1080, 0, 0))
-        p = subprocess.Popen([SAVER, "/s"], env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.PIPE)
-        self.procs.append(p)
-        self.assert_globe_per_monitor("one-monitor", [(1920, 1080, 0, 0)], (1920, 1080))
+        # Full screen, and drawing on the root window as a hack does without a manager.
+        for mode in ("/s", "--root"):
+            with self.subTest(mode):
+                self.xrandr("--output", "screen", "--mode", "half", "--fb", "1920x1080")
+                self.monitors((1920, 1080, 0, 0))
+                p = subprocess.Popen([SAVER, mode], env=self.env, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                self.procs.append(p)
+                self.follow_changes(p, mode.strip("-/"))
+                p.terminate()
+                self.assertEqual(wait_exit(p, 5), -signal.SIGTERM)
+
+    def follow_changes(self, p, mode):
+        self.assert_globe_per_monitor(mode + "-one-monitor", [(1920, 1080, 0, 0)], (1920, 1080))
         steps = [
             ("screen-grown", [(1920, 1080, 0, 0), (1920, 1080, 1920, 0)], True),
             ("one-wide-monitor", [(2560, 1080, 0, 0), (1280, 1080, 2560, 0)], False),
@@ -285,11 +294,8 @@ class LiveChanges(unittest.TestCase):
                 if grow:
                     self.xrandr("--output", "screen", "--mode", "3840x1080", "--fb", "3840x1080")
                 self.monitors(*[(w, h, x, y) for w, h, x, y in rects])
-                self.assert_globe_per_monitor(name, rects, (3840, 1080))
+                self.assert_globe_per_monitor(mode + "-" + name, rects, (3840, 1080))
                 self.assertIsNone(p.poll(), "the saver must keep running")
-        p.terminate()
-        self.assertEqual(wait_exit(p, 5), -signal.SIGTERM)
-
 
 if __name__ == "__main__":
     run_tests()

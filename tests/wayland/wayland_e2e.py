@@ -223,6 +223,7 @@ class FrozenCompositor(unittest.TestCase):
                     if code is None:
                         self.fail("a stopped compositor kept the saver from ending\n" + stuck)
                     self.assertEqual(code, -signal.SIGTERM)
+                    print("%s: ended %.2f s after SIGTERM with the compositor stopped" % (args[0], took), file=sys.stderr)
                     # Half a second is the saver's own deadline; the rest is room for a loaded machine.
                     self.assertLess(took, 5.0)
                     os.unlink(trace)
