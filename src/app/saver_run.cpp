@@ -274,6 +274,8 @@ int runLive(const AppOptions& o, SaverSystem& sys, const std::string& campaignUr
     // The flag's 0 is no cap at all; the file's 0 is the display's rate, as with no cap given.
     loop.maxFps = o.maxFps;
     if (!o.maxFps && settings.maxFps > 0) loop.maxFps = settings.maxFps;
+    loop.softwareRenderer = app.softwareRenderer();
+    loop.savingPower = [&] { return sys.savingPower(); };
     loop.events.resized = [&](int, int) { layOut(); };
     if (!hosted) {
         loop.events.keyWithCharacter = [&] { host.HookedKeyPress(); };

@@ -208,6 +208,8 @@ void ShowApp::step(double deltaTime, double newTime) {
     if (trace_) writeTrace(deltaTime, newTime);
 }
 
+bool ShowApp::softwareRenderer() const { return renderer_ && renderer_->caps().softwareRenderer; }
+
 bool ShowApp::render(bool force, const std::function<void(std::size_t)>& beginView) {
     ++form_.frameStats.frames;
     key_.clear();

@@ -57,6 +57,8 @@ public:
 
     MainForm& form() { return form_; }
     GlRenderer& renderer() { return *renderer_; }
+    // The processor draws the frames (see GlCaps::softwareRenderer).
+    bool softwareRenderer() const;
 
     // The show's start-up; prefetch, when given, supplies what it has decoded ahead.
     void create(bool previewMode, const Settings& settings, const std::string& campaignUrl,

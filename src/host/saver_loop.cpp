@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "host/saver_loop.h"
 
+#include <algorithm>
+
 namespace velmora {
 
 bool SaverLoop::stopping() const { return window_.closed() || (stopRequested && stopRequested()); }
 
 double SaverLoop::capFps() const {
     if (maxFps) return *maxFps > 0 ? *maxFps : 0;
-    return watch_.swapsWait() ? 0 : refreshHz_;
+    return defaultFrameCap(refreshHz_, watch_.swapsWait(), softwareRenderer, saving_);
 }
 
 void SaverLoop::run() {
@@ -23,8 +25,14 @@ void SaverLoop::run() {
     bool lastSwapped = false;
     double nextPoll = time_.now() + 0.5;
     bool polling = false;
+    bool hidden = false;
+    double nextPowerCheck = time_.now();
     while (!stopping()) {
         if (!window_.pumpEvents(ev) || stopping()) break;
+        if (savingPower && time_.now() >= nextPowerCheck) {
+            saving_ = savingPower();
+            nextPowerCheck = time_.now() + 0.5;
+        }
         const int interval = pollIntervalMs ? pollIntervalMs() : 0;
         if (interval > 0) {
             // The first poll comes one interval after the timer starts.
@@ -40,6 +48,19 @@ void SaverLoop::run() {
             }
         } else {
             polling = false;
+        }
+        if (!window_.visible()) {
+            hidden = true;
+            // Woken by the window system, else in time for the next poll or a signal's request.
+            const double untilPoll = polling ? nextPoll - time_.now() : 0.25;
+            const int ms = std::clamp(static_cast<int>(untilPoll * 1000) + 1, 1, 250);
+            if (!window_.waitForEvents(ms)) time_.sleepMs(ms);
+            continue;
+        }
+        if (hidden) {
+            hidden = false;
+            // What was on screen before is gone or stale: the first frame is drawn in full.
+            if (events.exposed) events.exposed();
         }
         if (const double cap = capFps(); cap > 0) {
             const double wait = lastFrameAt + 1.0 / cap - time_.now();

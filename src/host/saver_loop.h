@@ -14,6 +14,9 @@ namespace velmora {
 // slices so input and the poll stay responsive. By default the cap is the display's refresh
 // rate, and only once swaps are seen not to wait for the display: where they wait, they pace
 // the loop themselves, and a second pacer beside them would now and then miss a refresh.
+// While nothing of the window can be seen, no step is taken and nothing drawn: the loop waits
+// on the window system, input and the cursor poll go on, and the clock keeps time, so the
+// first step once the window shows again brings the show to the present.
 class SaverLoop {
 public:
     SaverLoop(SaverWindow& window, TimeSource& time, StepSource& clock) : window_(window), time_(time), clock_(clock) {}
@@ -26,8 +29,13 @@ public:
     std::function<bool()> stopRequested;           // checked before and after every part of a turn
     // The host's cursor timer: 0 while it is off.
     std::function<int()> pollIntervalMs;
-    // Steps per second at most: unset, the display's rate when swaps do not wait for it; 0, none.
+    // Steps per second at most: unset, the default cap (defaultFrameCap); 0, none.
     std::optional<double> maxFps;
+    // The frames are filled by the processor (a software rasteriser): the default cap halves.
+    bool softwareRenderer = false;
+    // Whether the machine saves power now (battery, power-saving profile), asked about twice a
+    // second: the default cap halves while it does.
+    std::function<bool()> savingPower;
 
     // Runs until the window closes, the window system goes away or stopRequested says so.
     void run();
@@ -41,6 +49,7 @@ private:
     StepSource& clock_;
     SwapWatch watch_;
     double refreshHz_ = 60;
+    bool saving_ = false;
 };
 
 }  // namespace velmora

@@ -20,4 +20,10 @@ void SwapWatch::interval(double seconds, double refreshHz) {
 
 double pacingRate(double reportedHz) { return reportedHz >= 20 && reportedHz <= 1000 ? reportedHz : 60; }
 
+double defaultFrameCap(double refreshHz, bool swapsWait, bool softwareRenderer, bool savingPower) {
+    const int halvings = (softwareRenderer ? 1 : 0) + (savingPower ? 1 : 0);
+    if (halvings == 0) return swapsWait ? 0 : refreshHz;
+    return std::min(refreshHz, std::max(15.0, refreshHz / (1 << halvings)));
+}
+
 }  // namespace velmora

@@ -28,4 +28,10 @@ private:
 // an implausible one.
 double pacingRate(double reportedHz);
 
+// The step cap when none is set: none where swaps wait for the display at its full rate, else
+// the display's rate; halved on a software rasteriser (the processor fills every pixel of every
+// frame, and a moving globe at half the rate costs half), halved again while the machine saves
+// power; never below 15 nor above the display's rate.
+double defaultFrameCap(double refreshHz, bool swapsWait, bool softwareRenderer, bool savingPower);
+
 }  // namespace velmora

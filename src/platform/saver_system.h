@@ -62,6 +62,9 @@ public:
     virtual std::FILE* createTextFile(const std::string& path) { return std::fopen(path.c_str(), "w"); }
     // A termination request from outside (a signal), checked every turn.
     virtual bool terminationRequested() { return false; }
+    // True while the machine asks programs to save power (on battery, or a power-saving
+    // profile), as last announced; asked about twice a second. No way to tell: false (mains).
+    virtual bool savingPower() { return false; }
     // After the run: ends the process the way a termination request asks (by its signal, as
     // managers expect of a hack); returns when none ended the run.
     virtual void endByTerminationRequest() {}

@@ -77,6 +77,13 @@ public:
     virtual void beginView(std::size_t) {}
     // The display's refresh rate in frames per second; 0 when unknown.
     virtual double refreshRate() const { return 0; }
+    // False while nothing of the window can be seen (covered, unmapped, minimised, its display
+    // asleep, no frame wanted by the compositor): the run then draws nothing until it can. A port
+    // that cannot tell: always true.
+    virtual bool visible() const { return true; }
+    // Waits at most ms milliseconds for the window system to have something for us (an event,
+    // a frame callback); false where the port cannot wait on it, and the run sleeps instead.
+    virtual bool waitForEvents(int /*ms*/) { return false; }
 
     virtual GlProc glProc() const = 0;
 };

@@ -15,8 +15,8 @@ SAVER = program_under_test(os.environ.get("VELMORA3D"))
 HOSTWIN = os.environ.get("VELMORA_HOSTWIN")
 
 
-def sh(*args, check=True, timeout=10):
-    return subprocess.run(args, capture_output=True, text=True, check=check, timeout=timeout).stdout.strip()
+def sh(*args, check=True, timeout=10, env=None):
+    return subprocess.run(args, capture_output=True, text=True, check=check, timeout=timeout, env=env).stdout.strip()
 
 
 def saver_windows():
@@ -330,6 +330,119 @@ class HostedMode(Env):
         rate = (len(late) - 1) / (late[-1]["newTime"] - late[0]["newTime"])
         self.assertLess(rate, 21.5)
         self.assertGreater(rate, 12)
+
+    def test_the_default_rate_halves_on_battery_and_in_power_saver_followed_live(self):
+        # Mocked power daemons on a private system bus; their properties change while it runs.
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, text=True)
+        self.procs.append(bus)
+        self.env["DBUS_SYSTEM_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        mocks = (("upower", "org.freedesktop.UPower", "/org/freedesktop/UPower", "OnBattery"),
+                 ("power_profiles_daemon", "net.hadess.PowerProfiles", "/net/hadess/PowerProfiles", "ActiveProfile"))
+        for template, name, _, _ in mocks:
+            # The mock comes with Debian's Python, whichever Python runs the tests.
+            mock = subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", "--system", "--template", template],
+                                    env=self.env, stdout=subprocess.DEVNULL)
+            self.procs.append(mock)
+            end = time.time() + 15
+            while time.time() < end and name not in sh("gdbus", "call", "--system", "--dest", "org.freedesktop.DBus",
+                                                       "--object-path", "/", "--method",
+                                                       "org.freedesktop.DBus.ListNames", check=False, env=self.env):
+                time.sleep(0.1)
+
+        def set_property(which, value):
+            _, name, path, prop = mocks[which]
+            sh("gdbus", "call", "--system", "--dest", name, "--object-path", path, "--method",
+               "org.freedesktop.DBus.Mock.UpdateProperties", name, "{'%s': <%s>}" % (prop, value), env=self.env)
+
+        host, wid = self.host_window(160, 120)  # small, so the cap and not the machine sets the rate
+        trace = os.path.join(self.tmp.name, "t.jsonl")
+        p = self.start("--window-id", str(wid), "--trace", trace)
+        self.assertTrue(self.wait_drawn(wid))
+
+        def rate():
+            time.sleep(1.0)  # the change is seen within half a second
+            with open(trace) as f:
+                first = sum(1 for _ in f)
+            time.sleep(3.0)
+            with open(trace) as f:
+                steps = [json.loads(l) for l in f if l.endswith("\n")][first:]
+            return (len(steps) - 1) / (steps[-1]["newTime"] - steps[0]["newTime"])
+
+        mains = rate()
+        set_property(0, "true")
+        battery = rate()
+        set_property(0, "false")
+        set_property(1, "'power-saver'")
+        saver = rate()
+        set_property(1, "'balanced'")
+        back = rate()
+        self.assertEqual(p.poll(), None)
+        figures = "mains %.1f, battery %.1f, power-saver %.1f, mains again %.1f" % (mains, battery, saver, back)
+        print("steps per second:", figures, file=sys.stderr)
+        self.assertGreater(mains, 14, figures)
+        self.assertLessEqual(battery, 0.6 * mains, figures)
+        self.assertLessEqual(saver, 0.6 * mains, figures)
+        self.assertGreater(back, 0.8 * mains, figures)
+        p.terminate()
+        self.assertEqual(wait_exit(p, 5), -signal.SIGTERM)
+        self.assertEqual(p.stderr.read(), b"", "nothing said about power")
+
+        # A fixed cap wins over the power state; no bus at all is mains, silently.
+        set_property(0, "true")
+        for args, env, low, high in ((["--max-fps", "24"], {}, 20, 25.5),
+                                     ([], {"DBUS_SYSTEM_BUS_ADDRESS": "unix:path=" + self.tmp.name + "/none"},
+                                      0.8 * mains, 1.2 * mains)):
+            self.env.update(env)
+            p = self.start("--window-id", str(wid), "--trace", trace, *args)
+            self.assertTrue(self.wait_drawn(wid))
+            r = rate()
+            p.terminate()
+            self.assertEqual(wait_exit(p, 5), -signal.SIGTERM)
+            self.assertTrue(low <= r <= high, "%s %s: %.1f steps/s (%s)" % (args, env, r, figures))
+            self.assertEqual(p.stderr.read(), b"")
+
+    def test_nothing_is_drawn_while_the_window_cannot_be_seen(self):
+        # Covered by another window, then its host window unmapped: no step is taken (so nothing
+        # drawn) until it shows again, and then the show is there at once, brought to the present.
+        host, wid = self.host_window()
+        trace = os.path.join(self.tmp.name, "t.jsonl")
+        p = self.start("--window-id", str(wid), "--trace", trace)
+        self.assertTrue(self.wait_drawn(wid))
+
+        def steps():
+            with open(trace) as f:
+                return [json.loads(l) for l in f if l.endswith("\n")]
+
+        def cover():
+            # A black window over the host window and more, at the same place.
+            other = subprocess.Popen([HOSTWIN, "400", "300"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     text=True)
+            self.procs.append(other)
+            other.stdout.readline()
+            return lambda: (other.stdin.write("\n"), other.stdin.flush(), other.wait(5))
+
+        def unmap():
+            sh("xdotool", "windowunmap", "--sync", str(wid))
+            return lambda: sh("xdotool", "windowmap", "--sync", str(wid))
+
+        for hide in (cover, unmap):
+            show = hide()
+            time.sleep(0.5)  # a step already on its way when the window went
+            before = len(steps())
+            time.sleep(2.0)
+            hidden = steps()[before:]
+            self.assertLessEqual(len(hidden), 1, "%s: %d steps taken while hidden" % (hide.__name__, len(hidden)))
+            self.assertIsNone(p.poll())
+            shown_at = time.time()
+            show()
+            self.assertTrue(self.wait_drawn(wid, seconds=3), "%s: the show is back when the window shows" % hide.__name__)
+            self.assertLess(time.time() - shown_at, 3)
+            after = steps()[before:]
+            self.assertTrue(after, "%s: steps resume" % hide.__name__)
+            self.assertGreater(after[0]["deltaTime"], 2.0, "%s: the first step brings the show to the present" % hide.__name__)
+        p.terminate()
+        self.assertEqual(wait_exit(p, 5), -signal.SIGTERM)
 
 
 @unittest.skipUnless(os.environ.get("DISPLAY"), "needs an X server")

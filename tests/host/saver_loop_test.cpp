@@ -85,6 +85,68 @@ TEST(SaverLoop, CapsAtTheDisplayRateByDefaultWhenSwapsDoNotWait) {
     }
 }
 
+TEST(SaverLoop, TheDefaultCapHalvesOnASoftwareRasteriserAndWhileSavingPower) {
+    struct Case {
+        const char* what;
+        double refreshHz;
+        bool swapsWait, software, saving;
+        double cap;
+    } cases[] = {
+        {"hardware, swaps wait: they pace", 60, true, false, false, 0},
+        {"hardware, swaps do not wait", 60, false, false, false, 60},
+        {"hardware on battery", 60, true, false, true, 30},
+        {"software rasteriser", 60, false, true, false, 30},
+        {"software rasteriser on battery", 60, false, true, true, 15},
+        {"a 144 Hz display on battery", 144, true, false, true, 72},
+        {"never below 15", 30, false, true, true, 15},
+        {"never above the display", 12, false, true, true, 12},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(defaultFrameCap(c.refreshHz, c.swapsWait, c.software, c.saving), c.cap) << c.what;
+
+    // Live: the power state is followed while the loop runs, and a fixed cap wins over it.
+    for (const bool fixed : {false, true}) {
+        LoopRun r(4.0);
+        r.window.refreshHz = 60;
+        r.vsyncHz = 60;
+        if (fixed) r.loop.maxFps = 50;
+        r.loop.savingPower = [&] { return r.time.now() - r.start >= 2.0; };
+        r.loop.run();
+        const auto inSecond = [&](double from) {
+            return std::count_if(r.frames.begin(), r.frames.end(), [&](double t) { return t >= from && t < from + 1; });
+        };
+        EXPECT_NEAR(inSecond(1.0), fixed ? 50 : 60, 2) << "on mains";
+        EXPECT_NEAR(inSecond(3.0), fixed ? 50 : 30, 2) << "saving power";
+    }
+}
+
+TEST(SaverLoop, NothingIsSteppedOrDrawnWhileTheWindowCannotBeSeen) {
+    LoopRun r(3.0);
+    int interval = 500;
+    r.loop.pollIntervalMs = [&] { return interval; };
+    int exposed = 0;
+    r.loop.events.exposed = [&] { ++exposed; };
+    int waits = 0;
+    r.window.script = [&](const WindowEvents&) {
+        const double t = r.time.now() - r.start;
+        r.window.canBeSeen = t < 1.0 || t >= 2.2;
+        if (!r.window.canBeSeen) ++waits;
+        return true;
+    };
+    r.loop.run();
+    const auto hiddenFrames = std::count_if(r.frames.begin(), r.frames.end(), [&](double t) { return t > 1.01 && t < 2.2; });
+    EXPECT_EQ(hiddenFrames, 0);
+    EXPECT_LT(waits, 12) << "the hidden loop sleeps in long slices, not turn by turn";
+    // The poll goes on, on its beat.
+    EXPECT_GE(std::count_if(r.polls.begin(), r.polls.end(), [](double t) { return t > 1.0 && t < 2.2; }), 2);
+    // The first step once seen again comes at once and carries the whole gap.
+    const auto back = std::find_if(r.frames.begin(), r.frames.end(), [](double t) { return t >= 2.2; });
+    ASSERT_NE(back, r.frames.end());
+    EXPECT_LT(*back, 2.2 + 0.26);
+    EXPECT_GT(*back - *(back - 1), 1.1);
+    EXPECT_EQ(exposed, 1) << "the first frame back is drawn in full";
+}
+
 TEST(SaverLoop, StepsThatDrawNothingDoNotTellTheSwapsApart) {
     // Nothing changes on screen, so nothing is swapped: steps run at the clock's own rate and
     // the cap stays off until frames are swapped back to back.

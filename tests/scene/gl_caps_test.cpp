@@ -15,23 +15,26 @@ TEST(GlCapsReading, ExtensionsCountUnlessHiddenAndSoftwareRasterisersFilterWitho
         const char* extensions;
         const char* hidden;
         const char* renderer;
-        bool combiner, anisotropic;
+        bool combiner, anisotropic, software;
     };
     const Case cases[] = {
-        {all.c_str(), "", "Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)", true, true},
-        {all.c_str(), "", "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", true, true},
-        {all.c_str(), "", "llvmpipe (LLVM 15.0.6, 256 bits)", true, false},
-        {all.c_str(), "", "softpipe", true, false},
-        {all.c_str(), "", "Mesa X11 Software Rasterizer", true, false},
-        {all.c_str(), "GL_EXT_texture_filter_anisotropic", "Radeon", true, false},
-        {all.c_str(), "GL_ARB_multitexture,GL_ARB_texture_env_combine", "Radeon", false, true},
-        {"GL_ARB_multitexture GL_ARB_texture_env_combine_x", "", "", false, false},
-        {"", "", "", false, false},
+        {all.c_str(), "", "Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)", true, true, false},
+        {all.c_str(), "", "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", true, true, false},
+        {all.c_str(), "", "llvmpipe (LLVM 15.0.6, 256 bits)", true, false, true},
+        {all.c_str(), "", "softpipe", true, false, true},
+        {all.c_str(), "", "Mesa X11 Software Rasterizer", true, false, true},
+        {"GL_ARB_multitexture", "", "GDI Generic", false, false, true},
+        {all.c_str(), "", "Google SwiftShader", true, false, true},
+        {all.c_str(), "GL_EXT_texture_filter_anisotropic", "Radeon", true, false, false},
+        {all.c_str(), "GL_ARB_multitexture,GL_ARB_texture_env_combine", "Radeon", false, true, false},
+        {"GL_ARB_multitexture GL_ARB_texture_env_combine_x", "", "", false, false, false},
+        {"", "", "", false, false, false},
     };
     for (const Case& c : cases) {
         GlCaps caps = parseGlCaps(c.extensions, c.hidden, c.renderer);
         EXPECT_EQ(caps.combinerUsable(), c.combiner) << c.renderer << " / hidden " << c.hidden;
         EXPECT_EQ(caps.anisotropic, c.anisotropic) << c.renderer << " / hidden " << c.hidden;
+        EXPECT_EQ(caps.softwareRenderer, c.software) << c.renderer;
     }
 }
 

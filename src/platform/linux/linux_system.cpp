@@ -14,6 +14,7 @@
 #include "platform/port.h"
 #include "platform/gtk/settings_dialog.h"
 #include "platform/posix/file_io.h"
+#include "platform/linux/power_watch.h"
 #include "platform/posix/file_profile_store.h"
 #include "platform/posix/file_registry.h"
 #include "platform/posix/instance_lock.h"
@@ -68,6 +69,7 @@ struct LinuxSystem::Impl {
     // when it changes.
     posix::FileRegistry registry;
     WindowSystem platform = WindowSystem::Auto;
+    std::unique_ptr<PowerWatch> power;
 };
 
 LinuxSystem::LinuxSystem(WindowSystem platform) : impl_(std::make_unique<Impl>()) {
@@ -165,6 +167,11 @@ void LinuxSystem::enterProgramFolder() {
 }
 
 std::FILE* LinuxSystem::createTextFile(const std::string& path) { return posix::createTextFile(path); }
+
+bool LinuxSystem::savingPower() {
+    if (!impl_->power) impl_->power = std::make_unique<PowerWatch>();
+    return impl_->power->savingPower();
+}
 
 bool LinuxSystem::terminationRequested() { return posix::terminationSignal() != 0; }
 

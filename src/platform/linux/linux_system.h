@@ -29,6 +29,8 @@ public:
     void enterProgramFolder() override;
     std::FILE* createTextFile(const std::string& path) override;
     bool terminationRequested() override;
+    // On battery or in the power-saver profile, from the system bus (read from the first ask on).
+    bool savingPower() override;
     // After a run that SIGTERM or SIGINT ended: ends the process by that signal.
     void endByTerminationRequest() override;
     void reportError(const std::string& text) override;

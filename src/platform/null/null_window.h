@@ -32,6 +32,7 @@ public:
     void swapBuffers() override { ++swaps; }
     void setSwapInterval(int interval) override { swapInterval = interval; }
     double refreshRate() const override { return refreshHz; }
+    bool visible() const override { return canBeSeen; }
     bool closed() const override { return closed_; }
     void close() { closed_ = true; }
     int width() const override { return width_; }
@@ -48,6 +49,7 @@ public:
     std::pair<int, int> cursor{0, 0};
     int swapInterval = -1;
     double refreshHz = 0;  // unknown
+    bool canBeSeen = true;
     long swaps = 0, pumps = 0;
 
 private:

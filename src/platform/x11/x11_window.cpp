@@ -4,13 +4,17 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/dpms.h>
 #include <X11/extensions/Xrandr.h>
 #include <GL/glx.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <poll.h>
 
 #include "host/screen_views.h"
 #include "platform/posix/termination.h"
@@ -41,7 +45,16 @@ int onXIOError(Display*) { posix::endNow(0); }
 }  // namespace
 
 namespace {
-constexpr long kWindowEvents = StructureNotifyMask | KeyPressMask | PointerMotionMask | ButtonPressMask | ExposureMask;
+constexpr long kWindowEvents =
+    StructureNotifyMask | KeyPressMask | PointerMotionMask | ButtonPressMask | ExposureMask | VisibilityChangeMask;
+
+// How often the monitors' power state is asked: the extension sends no events.
+constexpr double kDpmsCheckSeconds = 0.5;
+
+double secondsNow() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
 }  // namespace
 
 struct X11Window::Impl {
@@ -58,6 +71,25 @@ struct X11Window::Impl {
     bool belowAll = false;  // standing in for the root window
     bool focused = false;   // the full-screen window has had the keyboard
     int randrEvents = -1;   // the first XRandR event code; -1 without the extension
+    // What can be seen of the window: mapped with every ancestor, not wholly covered, and the
+    // monitors not in a power-saving state.
+    bool viewable = false;
+    bool fullyObscured = false;
+    bool displayAsleep = false;
+    bool dpms = false;
+    double nextDpmsCheck = 0;
+
+    void checkViewable() {
+        XWindowAttributes wa{};
+        viewable = XGetWindowAttributes(dpy, win, &wa) && wa.map_state == IsViewable;
+    }
+    void checkDpms() {
+        if (!dpms || secondsNow() < nextDpmsCheck) return;
+        nextDpmsCheck = secondsNow() + kDpmsCheckSeconds;
+        CARD16 level = DPMSModeOn;
+        BOOL enabled = False;
+        displayAsleep = DPMSInfo(dpy, &level, &enabled) && enabled && level != DPMSModeOn;
+    }
 };
 
 std::unique_ptr<X11Window> X11Window::open(std::string& error) {
@@ -73,6 +105,8 @@ std::unique_ptr<X11Window> X11Window::open(std::string& error) {
     w->impl_ = std::make_unique<Impl>();
     w->impl_->dpy = dpy;
     w->impl_->screen = DefaultScreen(dpy);
+    int event = 0, error2 = 0;
+    w->impl_->dpms = DPMSQueryExtension(dpy, &event, &error2) && DPMSCapable(dpy);
     return w;
 }
 
@@ -286,6 +320,7 @@ bool X11Window::pumpEvents(const WindowEvents& ev) {
     Impl& m = *impl_;
     const Window root = RootWindow(m.dpy, m.screen);
     bool resized = false, moved = false, screenChanged = false;
+    m.checkDpms();
     while (XPending(m.dpy)) {
         XEvent e;
         XNextEvent(m.dpy, &e);
@@ -320,7 +355,13 @@ bool X11Window::pumpEvents(const WindowEvents& ev) {
                     if (ev.closeRequested) ev.closeRequested();
                 }
                 break;
+            case MapNotify:
             case UnmapNotify:
+                // Ours, or the host window's; a covered window is told by VisibilityNotify.
+                m.checkViewable();
+                break;
+            case VisibilityNotify:
+                if (e.xvisibility.window == m.win) m.fullyObscured = e.xvisibility.state == VisibilityFullyObscured;
                 break;
             case Expose:
                 // The last of a series: one redraw covers them all.
@@ -369,6 +410,19 @@ bool X11Window::pumpEvents(const WindowEvents& ev) {
             if (ev.exposed) ev.exposed();
         }
     }
+    return true;
+}
+
+bool X11Window::visible() const {
+    const Impl& m = *impl_;
+    return !closed_ && m.viewable && !m.fullyObscured && !m.displayAsleep;
+}
+
+bool X11Window::waitForEvents(int ms) {
+    Impl& m = *impl_;
+    if (XPending(m.dpy)) return true;
+    pollfd p{ConnectionNumber(m.dpy), POLLIN, 0};
+    poll(&p, 1, ms);
     return true;
 }
 

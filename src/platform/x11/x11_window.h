@@ -36,6 +36,10 @@ public:
 
     // Handles every waiting event; returns false when the connection is gone.
     bool pumpEvents(const WindowEvents& events) override;
+    // Mapped with its ancestors, not wholly covered, and the monitors awake (where the server
+    // reports their power state).
+    bool visible() const override;
+    bool waitForEvents(int ms) override;
     void swapBuffers() override;
     void setSwapInterval(int interval) override;
     // The current mode's rate of the CRTC under the window's centre (XRandR); 0 when unknown.

@@ -28,9 +28,10 @@ GlCaps parseGlCaps(std::string_view extensions, std::string_view hidden, std::st
     // footprint has no bound: where a globe triangle at the limb turns nearly edge-on, a single
     // frame can take seconds, and the show freezes and stops answering input. They get plain
     // trilinear filtering, which costs them nothing in look at the globe's sizes.
-    const bool software = renderer.find("llvmpipe") != std::string_view::npos ||
-                          renderer.find("softpipe") != std::string_view::npos ||
-                          renderer.find("Software Rasterizer") != std::string_view::npos;
+    bool software = false;
+    for (std::string_view name : {"llvmpipe", "softpipe", "Software Rasterizer", "GDI Generic", "SwiftShader"})
+        software = software || renderer.find(name) != std::string_view::npos;
+    c.softwareRenderer = software;
     c.anisotropic = has("GL_EXT_texture_filter_anisotropic") && !software;
     c.edgeClamp = has("GL_EXT_texture_edge_clamp") || has("GL_SGIS_texture_edge_clamp");
     return c;

@@ -19,6 +19,9 @@ struct GlCaps {
     int maxTextureSize = 0;
     // GL_CLAMP_TO_EDGE: core from 1.2, an extension before; OpenGL 1.1 knows only GL_CLAMP.
     bool edgeClamp = true;
+    // The processor fills the pixels (Mesa's software rasterisers, Windows' generic OpenGL),
+    // told by the renderer string: every pixel of every frame costs processor time.
+    bool softwareRenderer = false;
     bool combinerUsable() const { return multitexture && textureEnvCombine; }
 };
 
