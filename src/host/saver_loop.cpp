@@ -25,7 +25,6 @@ void SaverLoop::run() {
     bool lastSwapped = false;
     double nextPoll = time_.now() + 0.5;
     bool polling = false;
-    bool hidden = false;
     double nextPowerCheck = time_.now();
     while (!stopping()) {
         if (!window_.pumpEvents(ev) || stopping()) break;
@@ -50,17 +49,12 @@ void SaverLoop::run() {
             polling = false;
         }
         if (!window_.visible()) {
-            hidden = true;
+            // Where the picture was lost meanwhile, the window system says so (exposed).
             // Woken by the window system, else in time for the next poll or a signal's request.
             const double untilPoll = polling ? nextPoll - time_.now() : 0.25;
             const int ms = std::clamp(static_cast<int>(untilPoll * 1000) + 1, 1, 250);
             if (!window_.waitForEvents(ms)) time_.sleepMs(ms);
             continue;
-        }
-        if (hidden) {
-            hidden = false;
-            // What was on screen before is gone or stale: the first frame is drawn in full.
-            if (events.exposed) events.exposed();
         }
         if (const double cap = capFps(); cap > 0) {
             const double wait = lastFrameAt + 1.0 / cap - time_.now();

@@ -124,8 +124,6 @@ TEST(SaverLoop, NothingIsSteppedOrDrawnWhileTheWindowCannotBeSeen) {
     LoopRun r(3.0);
     int interval = 500;
     r.loop.pollIntervalMs = [&] { return interval; };
-    int exposed = 0;
-    r.loop.events.exposed = [&] { ++exposed; };
     int waits = 0;
     r.window.script = [&](const WindowEvents&) {
         const double t = r.time.now() - r.start;
@@ -144,7 +142,6 @@ TEST(SaverLoop, NothingIsSteppedOrDrawnWhileTheWindowCannotBeSeen) {
     ASSERT_NE(back, r.frames.end());
     EXPECT_LT(*back, 2.2 + 0.26);
     EXPECT_GT(*back - *(back - 1), 1.1);
-    EXPECT_EQ(exposed, 1) << "the first frame back is drawn in full";
 }
 
 TEST(SaverLoop, StepsThatDrawNothingDoNotTellTheSwapsApart) {

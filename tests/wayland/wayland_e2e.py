@@ -150,6 +150,36 @@ class Wayland(unittest.TestCase):
         p.terminate()
         self.assertEqual(wait_exit(p, 5), -signal.SIGTERM)
 
+    def test_a_covered_wallpaper_draws_nothing_and_comes_back_at_once(self):
+        # Under a full-screen window the compositor asks the wallpaper for no frame: it takes no
+        # step until it does, then shows the present at once. (Headless sway goes on asking for
+        # frames with its outputs powered off, so that case cannot be shown here.)
+        trace = os.path.join(self.sway.home, "wall.jsonl")
+        wall = self.start("--wallpaper", "--trace", trace)
+        self.wait_globe("HEADLESS-1")
+
+        def steps():
+            with open(trace) as f:
+                return [json.loads(l) for l in f if l.endswith("\n")]
+
+        saver = self.start("/s")
+        self.wait_globe("HEADLESS-1")
+        self.wait_globe("HEADLESS-2")
+        time.sleep(1.5)  # the frame already asked for, and a changed clock's frame after it
+        before = len(steps())
+        time.sleep(2.0)
+        hidden = len(steps()) - before
+        self.assertLessEqual(hidden, 1, "%d steps taken while covered" % hidden)
+        self.assert_still_running(wall, "being covered")
+        saver.terminate()
+        self.assertEqual(wait_exit(saver, 5), -signal.SIGTERM)
+        self.wait_globe("HEADLESS-1", seconds=5)
+        after = steps()[before:]
+        self.assertTrue(after, "steps resume")
+        self.assertGreater(after[0]["deltaTime"], 2.0, "the first step brings the show to the present")
+        wall.terminate()
+        self.assertEqual(wait_exit(wall, 5), -signal.SIGTERM)
+
     def test_wallpaper_lies_under_windows_and_ends_on_sigterm(self):
         wall = self.start("--wallpaper")
         self.wait_globe("HEADLESS-1")

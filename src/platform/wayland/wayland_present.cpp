@@ -14,8 +14,8 @@ namespace velmora::wayland {
 
 namespace {
 
-// The longest wait for the compositor's frame callbacks before the next frame: a hidden
-// surface gets none, and the loop must stay responsive to input and signals.
+// The longest wait at a swap for the frame callbacks of the other surfaces, when one of them
+// has had its callback (the run draws nothing while all of them wait; see visible()).
 constexpr int kFrameWaitMs = 100;
 
 double secondsNow() {

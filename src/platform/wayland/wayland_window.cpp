@@ -124,6 +124,21 @@ bool WaylandWindow::pumpEvents(const WindowEvents& ev) {
     return true;
 }
 
+bool WaylandWindow::visible() const {
+    const WindowState& m = *impl_;
+    if (m.lost) return true;  // the next pump finds out
+    auto live = m.liveViews();
+    for (const View* v : live)
+        if (!v->frameCallback) return true;
+    return live.empty();
+}
+
+bool WaylandWindow::waitForEvents(int ms) {
+    WindowState& m = *impl_;
+    if (!m.lost && !m.display->dispatch(ms)) m.lost = true;
+    return true;
+}
+
 void WaylandWindow::swapBuffers() { impl_->present(); }
 
 void WaylandWindow::setSwapInterval(int interval) { impl_->swapInterval = std::max(0, interval); }
