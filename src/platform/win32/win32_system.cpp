@@ -163,4 +163,12 @@ void Win32System::reportError(const std::string& text) {
                 MB_OK | MB_ICONERROR);
 }
 
+bool Win32System::savingPower() {
+    SYSTEM_POWER_STATUS status{};
+    if (!GetSystemPowerStatus(&status)) return false;
+    // ACLineStatus: 0 offline, 1 online, 255 unknown (mains). The byte after the battery
+    // percentage is SystemStatusFlag: 1 while the battery saver is on.
+    return status.ACLineStatus == 0 || status.Reserved1 == 1;
+}
+
 }  // namespace velmora::win32

@@ -31,6 +31,8 @@ public:
     void enterProgramFolder() override;
     std::FILE* createTextFile(const std::string& path) override;
     void reportError(const std::string& text) override;
+    // On battery (no AC line) or with the battery saver on, as GetSystemPowerStatus reports.
+    bool savingPower() override;
 
 private:
     struct Impl;

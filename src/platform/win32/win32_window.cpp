@@ -2,6 +2,7 @@
 #include "platform/win32/win32_window.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "host/screen_views.h"
 #include "platform/win32/resource_ids.h"
@@ -98,6 +99,8 @@ std::unique_ptr<Win32Window> Win32Window::create(HINSTANCE instance, int width, 
     w->width_ = client.right;
     w->height_ = client.bottom;
     w->refreshViews();
+    // Told when the displays go off and on again (sent at once with the current state).
+    w->displayNotice_ = RegisterPowerSettingNotification(w->hwnd_, &GUID_CONSOLE_DISPLAY_STATE, DEVICE_NOTIFY_WINDOW_HANDLE);
 
     w->dc_ = GetDC(w->hwnd_);
     PIXELFORMATDESCRIPTOR pfd{};
@@ -122,6 +125,7 @@ std::unique_ptr<Win32Window> Win32Window::create(HINSTANCE instance, int width, 
 }
 
 Win32Window::~Win32Window() {
+    if (displayNotice_) UnregisterPowerSettingNotification(displayNotice_);
     destroyContext();
     if (hwnd_ && !destroyed_) {
         SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
@@ -210,6 +214,20 @@ bool Win32Window::pumpEvents(const WindowEvents& events) {
     }
     events_ = nullptr;
     return !quit;
+}
+
+bool Win32Window::visible() const {
+    if (destroyed_ || !displayOn_ || !IsWindowVisible(hwnd_)) return false;
+    const HWND top = GetAncestor(hwnd_, GA_ROOT);
+    if (top && IsIconic(top)) return false;
+    // Without desktop composition a window wholly covered by others has nothing to paint.
+    RECT clip{};
+    return !dc_ || GetClipBox(dc_, &clip) != NULLREGION;
+}
+
+bool Win32Window::waitForEvents(int ms) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(ms < 0 ? 0 : ms), QS_ALLINPUT);
+    return true;
 }
 
 void Win32Window::swapBuffers() {
@@ -305,6 +323,20 @@ LRESULT Win32Window::handle(UINT msg, WPARAM wp, LPARAM lp) {
             if (events_ && events_->exposed) events_->exposed();
             else exposePending_ = true;
             return 0;
+        case WM_POWERBROADCAST:
+            if (wp == PBT_POWERSETTINGCHANGE && lp) {
+                const auto* s = reinterpret_cast<const POWERBROADCAST_SETTING*>(lp);
+                // 0 off, 1 on, 2 dimmed (still seen).
+                if (IsEqualGUID(s->PowerSetting, GUID_CONSOLE_DISPLAY_STATE) && s->DataLength >= sizeof(DWORD)) {
+                    DWORD state = 0;
+                    std::memcpy(&state, s->Data, sizeof state);
+                    const bool on = state != 0;
+                    if (on && !displayOn_) exposePending_ = true;
+                    displayOn_ = on;
+                }
+                return TRUE;
+            }
+            break;
         case WM_SYSCOMMAND:
             // The system must not start a screen saver on top of this one.
             if ((wp & 0xFFF0) == SC_SCREENSAVE) return 0;

@@ -35,6 +35,11 @@ public:
     // Dispatches every waiting message, reporting through events while it does; returns false
     // once WM_QUIT has been taken.
     bool pumpEvents(const WindowEvents& events) override;
+    // Not minimised or hidden (with the preview window it is in), not wholly covered where the
+    // desktop is not composed, and the displays on (GUID_CONSOLE_DISPLAY_STATE).
+    bool visible() const override;
+    // Waits for a message for at most ms milliseconds.
+    bool waitForEvents(int ms) override;
     void swapBuffers() override;
     void setSwapInterval(int interval) override;
     // The display settings' current rate of the monitor the window is mostly on; 0 when unknown.
@@ -76,6 +81,8 @@ private:
     bool destroyed_ = false;
     bool closeRequested_ = false;
     bool hideOwnCursor_ = false;
+    bool displayOn_ = true;
+    HPOWERNOTIFY displayNotice_ = nullptr;
     std::vector<ViewRect> views_;
 };
 
