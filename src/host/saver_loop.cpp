@@ -28,7 +28,7 @@ void SaverLoop::run() {
     double nextPowerCheck = time_.now();
     while (!stopping()) {
         if (!window_.pumpEvents(ev) || stopping()) break;
-        if (savingPower && time_.now() >= nextPowerCheck) {
+        if (savingPower && !maxFps && time_.now() >= nextPowerCheck) {
             saving_ = savingPower();
             nextPowerCheck = time_.now() + 0.5;
         }

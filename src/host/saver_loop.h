@@ -34,7 +34,7 @@ public:
     // The frames are filled by the processor (a software rasteriser): the default cap halves.
     bool softwareRenderer = false;
     // Whether the machine saves power now (battery, power-saving profile), asked about twice a
-    // second: the default cap halves while it does.
+    // second unless a cap is fixed: the default cap halves while it does.
     std::function<bool()> savingPower;
 
     // Runs until the window closes, the window system goes away or stopRequested says so.
