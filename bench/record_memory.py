@@ -17,7 +17,7 @@ import sys
 import tempfile
 import time
 
-from bench import machine_info, result_path
+from report import machine_info, result_path
 
 EVERY = (1000, 30, 1)
 

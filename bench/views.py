@@ -23,7 +23,8 @@ import shutil
 import sys
 import tempfile
 
-from bench import machine_info, measure_record, median, result_path, BenchError
+from measure import BenchError, measure_record, median
+from report import machine_info, result_path
 
 TWO_MONITORS = "1920x1080+0+0,1920x1080+1920+0"
 SETS = {
