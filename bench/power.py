@@ -17,7 +17,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from saver_testlib import start_xvfb  # noqa: E402
 
-from bench import cpu_seconds, read_counter, result_path  # noqa: E402
+from measure import cpu_seconds, read_counter  # noqa: E402
+from report import result_path  # noqa: E402
 
 
 def load():
