@@ -276,7 +276,15 @@ int runLive(const AppOptions& o, SaverSystem& sys, const std::string& campaignUr
     if (!o.maxFps && settings.maxFps > 0) loop.maxFps = settings.maxFps;
     loop.softwareRenderer = app.softwareRenderer();
     loop.savingPower = [&] { return sys.savingPower(); };
-    loop.events.resized = [&](int, int) { layOut(); };
+    // A window's picture is drawn afresh after any change of its size, mapping or exposure, and
+    // once more after that: the first frame after a resize may still land in a buffer of the old
+    // size (a software GL driver learns the new one only at the swap), and a still picture such
+    // as the preview's would otherwise never be drawn again.
+    int redraws = 2;
+    loop.events.resized = [&](int, int) {
+        layOut();
+        redraws = 2;
+    };
     if (!hosted) {
         loop.events.keyWithCharacter = [&] { host.HookedKeyPress(); };
         loop.events.mouseMoved = [&] { host.HookedMouseMove(); };
@@ -291,8 +299,7 @@ int runLive(const AppOptions& o, SaverSystem& sys, const std::string& campaignUr
     };
     // A frame whose picture is the one on screen is neither drawn nor swapped, unless the
     // window system lost that picture.
-    bool exposed = true;
-    loop.events.exposed = [&] { exposed = true; };
+    loop.events.exposed = [&] { redraws = 2; };
     bool reported = false;
     loop.frame = [&](const FrameTick& tick) {
         try {
@@ -302,7 +309,9 @@ int runLive(const AppOptions& o, SaverSystem& sys, const std::string& campaignUr
             // A manager that ends us (and that runs us at a low priority) is not kept waiting
             // for a frame nobody will see.
             if (loop.stopRequested()) return false;
-            if (!app.render(std::exchange(exposed, false), [&](std::size_t i) { win->beginView(i); })) return false;
+            const bool force = redraws > 0;
+            if (force) --redraws;
+            if (!app.render(force, [&](std::size_t i) { win->beginView(i); })) return false;
             if (loop.stopRequested()) return false;
             win->swapBuffers();
             return true;

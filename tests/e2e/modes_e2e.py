@@ -11,6 +11,17 @@ from saver_testlib import stuck_report, wait_exit
 
 
 @unittest.skipUnless(os.environ.get("DISPLAY"), "needs an X server")
+def window_quarter_means(wid, shot):
+    """Mean brightness of each quarter of an X window's content (top left, top right, bottom left,
+    bottom right), from a screenshot through ImageMagick."""
+    if subprocess.run(["import", "-window", str(wid), "png24:" + shot], capture_output=True, timeout=20).returncode:
+        return [0.0] * 4
+    out = subprocess.run(["convert", shot, "-crop", "2x2@", "+repage", "-colorspace", "gray", "-format",
+                          "%[fx:mean*255] ", "info:"], capture_output=True, text=True, timeout=20).stdout
+    values = [float(v) for v in out.split()]
+    return values if len(values) == 4 else [0.0] * 4
+
+
 class RunMode(Env):
     def test_full_screen_single_instance_and_close(self):
         first = self.start("/s")
@@ -122,6 +133,29 @@ class PreviewMode(Env):
         self.assertEqual(wait_exit(p, 5), 0)
         err = p.stderr.read().decode(errors="replace")
         self.assertNotIn("GL_INVALID", err, "every upload within OpenGL 1.1's limits")
+
+    def test_the_pane_shows_the_preview_picture_in_every_quarter(self):
+        # A settings dialog's pane, a manager's preview and a large one: the picture must fill
+        # each, though the pane's first size reaches the program only after its window exists.
+        for w, h in ((152, 112), (400, 300), (1280, 720)):
+            with self.subTest(size=f"{w}x{h}"):
+                host = subprocess.Popen([HOSTWIN, str(w), str(h)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        text=True)
+                self.procs.append(host)
+                wid = int(host.stdout.readline())
+                p = self.start("/p", str(wid))
+                shot = os.path.join(self.tmp.name, f"preview-{w}x{h}.png")
+                quarters, end = [0.0] * 4, time.time() + 20
+                while time.time() < end and min(quarters) <= 12:
+                    time.sleep(0.3)
+                    quarters = window_quarter_means(wid, shot)
+                # Stars, globe and logo light every quarter; a picture drawn for another size
+                # leaves at least one of them black.
+                self.assertGreater(min(quarters), 12, f"quarter means {quarters}")
+                self.assertIsNone(p.poll())
+                host.stdin.write("quit\n")
+                host.stdin.flush()
+                self.assertEqual(wait_exit(p, 5), 0)
 
     def test_bad_handle_ends_quietly(self):
         p = self.start("/p", "12345")
