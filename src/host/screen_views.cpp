@@ -36,12 +36,15 @@ std::vector<ViewRect> clipMonitorsToWindow(const std::vector<MonitorRect>& monit
         const long long y1 = std::min<long long>(static_cast<long long>(m.y) + m.height, wy1);
         if (x1 <= x0 || y1 <= y0) continue;
         ViewRect v{static_cast<int>(x0 - wx0), static_cast<int>(y0 - wy0), static_cast<int>(x1 - x0),
-                   static_cast<int>(y1 - y0), m.scale > 0 && std::isfinite(m.scale) ? m.scale : 1.0, m.primary};
+                   static_cast<int>(y1 - y0), m.scale > 0 && std::isfinite(m.scale) ? m.scale : 1.0, m.primary,
+                   x0 == m.x && y0 == m.y && x1 == static_cast<long long>(m.x) + m.width &&
+                       y1 == static_cast<long long>(m.y) + m.height};
         auto same = std::find_if(views.begin(), views.end(), [&](const ViewRect& o) {
             return o.x == v.x && o.y == v.y && o.width == v.width && o.height == v.height;
         });
         if (same != views.end()) {
             same->primary = same->primary || v.primary;
+            same->wholeMonitor = same->wholeMonitor || v.wholeMonitor;
             anyPrimary = anyPrimary || v.primary;
             continue;
         }
@@ -87,6 +90,7 @@ std::vector<ViewPlan> planViews(const std::vector<ViewRect>& views, MonitorsMode
         x1 = std::max(x1, v.x + v.width);
         y1 = std::max(y1, v.y + v.height);
         if (v.primary) all.scale = v.scale;
+        all.wholeMonitor = all.wholeMonitor && v.wholeMonitor;
     }
     all.width = x1 - all.x;
     all.height = y1 - all.y;
@@ -101,7 +105,7 @@ double scaleFromDpi(double dpi) {
 
 double hudScale(const ViewRect& view, bool hosted) {
     const double scale = view.scale > 0 && std::isfinite(view.scale) ? view.scale : 1.0;
-    if (hosted && view.width > 0 && view.height > 0)
+    if (hosted && !view.wholeMonitor && view.width > 0 && view.height > 0)
         return std::min(scale, std::min(view.width / 1024.0, view.height / 768.0));
     return scale;
 }

@@ -27,7 +27,8 @@ struct MonitorRect {
 // The monitors clipped to the window at (windowX, windowY) of windowWidth x windowHeight, in the
 // window's own coordinates, in the order given. Monitors outside the window are dropped, and so
 // are duplicates (mirrored outputs); the first view is primary when none of them is. Without
-// monitor information, or when none meets the window, one view covers the window.
+// monitor information, or when none meets the window, one view covers the window. A view is a
+// whole monitor when the window covers all of that monitor.
 std::vector<ViewRect> clipMonitorsToWindow(const std::vector<MonitorRect>& monitors, int windowX, int windowY,
                                            int windowWidth, int windowHeight, double fallbackScale = 1.0);
 
@@ -51,10 +52,11 @@ std::vector<ViewPlan> planViews(const std::vector<ViewRect>& views, MonitorsMode
 // value that is missing or not a number.
 double scaleFromDpi(double dpi);
 
-// The HUD's scale in a view: the desktop's scaling, except that a manager's window too small
-// for the HUD at that scale (a preview) gets a faithful miniature of the HUD of a 1024 x 768
-// screen, the smallest the layout is made for: scaled by its width over 1024, or by its height
-// over 768 where that is less (a wide preview), so that the panel and description stay inside.
+// The HUD's scale in a view: the desktop's scaling, except that a manager's window smaller than
+// its monitor and too small for the HUD at that scale (a preview) gets a faithful miniature of
+// the HUD of a 1024 x 768 screen, the smallest the layout is made for: scaled by its width over
+// 1024, or by its height over 768 where that is less (a wide preview), so that the panel and
+// description stay inside. A window that covers its monitor shows the HUD as run mode does.
 double hudScale(const ViewRect& view, bool hosted);
 
 // The size the HUD is laid out in for a view: its pixels over the HUD scale, at least 1.

@@ -28,6 +28,8 @@ struct ViewRect {
     // The desktop's scaling for this view's monitor (1 at 96 DPI), for the HUD.
     double scale = 1.0;
     bool primary = true;
+    // The window covers this view's whole monitor (a full-screen window, not a preview).
+    bool wholeMonitor = false;
     bool operator==(const ViewRect&) const = default;
 };
 

@@ -20,19 +20,21 @@ TEST(ScreenViews, MonitorsClippedToTheWindow) {
     const MonitorRect left{0, 0, 1920, 1080, true, 1.0}, right{1920, 0, 1920, 1080, false, 2.0};
     const Case cases[] = {
         {"two side by side", {left, right}, 0, 0, 3840, 1080,
-         {{0, 0, 1920, 1080, 1.0, true}, {1920, 0, 1920, 1080, 2.0, false}}},
+         {{0, 0, 1920, 1080, 1.0, true, true}, {1920, 0, 1920, 1080, 2.0, false, true}}},
         {"no monitor information", {}, 0, 0, 800, 600, {{0, 0, 800, 600, 1.0, true}}},
         {"a window on the right monitor only", {left, right}, 2000, 100, 640, 480, {{0, 0, 640, 480, 2.0, true}}},
         {"a window across the seam", {left, right}, 1800, 0, 400, 300,
          {{0, 0, 120, 300, 1.0, true}, {120, 0, 280, 300, 2.0, false}}},
         {"no monitor meets the window", {left}, 5000, 0, 100, 100, {{0, 0, 100, 100, 1.0, true}}},
         {"mirrored outputs count once", {left, {0, 0, 1920, 1080, false, 1.0}}, 0, 0, 1920, 1080,
-         {{0, 0, 1920, 1080, 1.0, true}}},
+         {{0, 0, 1920, 1080, 1.0, true, true}}},
+        {"a window larger than its monitor covers it", {left}, -10, -10, 2000, 1200,
+         {{10, 10, 1920, 1080, 1.0, true, true}}},
         {"no primary: the first becomes it", {{0, 0, 100, 100, false, 1.0}, {100, 0, 100, 100, false, 1.0}}, 0, 0, 200,
-         100, {{0, 0, 100, 100, 1.0, true}, {100, 0, 100, 100, 1.0, false}}},
+         100, {{0, 0, 100, 100, 1.0, true, true}, {100, 0, 100, 100, 1.0, false, true}}},
         {"empty and bad monitors skipped",
          {{0, 0, 0, 1080, true, 1.0}, {0, 0, 640, 480, false, std::numeric_limits<double>::quiet_NaN()}}, 0, 0, 640,
-         480, {{0, 0, 640, 480, 1.0, true}}},
+         480, {{0, 0, 640, 480, 1.0, true, true}}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(clipMonitorsToWindow(c.monitors, c.wx, c.wy, c.ww, c.wh), c.views) << c.what;
@@ -46,6 +48,12 @@ TEST(ScreenViews, SettingPlansTheViews) {
               (std::vector<ViewPlan>{{two[0], false}, {two[1], true}}));
     EXPECT_EQ(planViews(two, MonitorsMode::Span),
               (std::vector<ViewPlan>{{ViewRect{0, 0, 3840, 1080, 2.0, true}, true}}));
+    // Spanning whole monitors is a whole-monitor view; one part of a monitor among them is not.
+    const std::vector<ViewRect> whole{{0, 0, 1920, 1080, 1.0, true, true}, {1920, 0, 1920, 1080, 1.0, false, true}};
+    EXPECT_TRUE(planViews(whole, MonitorsMode::Span).front().rect.wholeMonitor);
+    std::vector<ViewRect> part = whole;
+    part[1].wholeMonitor = false;
+    EXPECT_FALSE(planViews(part, MonitorsMode::Span).front().rect.wholeMonitor);
     // Surfaces of their own (each view at its surface's origin) cannot be joined.
     const std::vector<ViewRect> surfaces{{0, 0, 1920, 1080, 1.0, true}, {0, 0, 1280, 1024, 1.0, false}};
     EXPECT_EQ(planViews(surfaces, MonitorsMode::Span),
@@ -81,6 +89,10 @@ TEST(ScreenViews, Scales) {
     EXPECT_DOUBLE_EQ(hudScale({0, 0, 3840, 2160, 2.0, true}, true), 2.0);
     EXPECT_DOUBLE_EQ(hudScale({0, 0, 400, 225, 1.0, true}, false), 1.0);  // run mode keeps its pixels
     EXPECT_DOUBLE_EQ(hudScale({0, 0, 3840, 2160, 2.0, true}, false), 2.0);
+    // A manager's window that covers its monitor is no preview: the HUD as in run mode.
+    EXPECT_DOUBLE_EQ(hudScale({0, 0, 1280, 720, 1.0, true, true}, true), 1.0);
+    EXPECT_DOUBLE_EQ(hudScale({0, 0, 1280, 720, 1.5, true, true}, true), 1.5);
+    EXPECT_DOUBLE_EQ(hudScale({0, 0, 800, 600, 1.0, true, true}, true), 1.0);
 
     EXPECT_EQ(logicalExtent(3840, 2.0), 1920);
     EXPECT_EQ(logicalExtent(400, 225 / 768.0), 1365);

@@ -157,7 +157,8 @@ int WaylandWindow::height() const {
 
 std::vector<ViewRect> WaylandWindow::views() const {
     std::vector<ViewRect> out;
-    for (View* v : impl_->liveViews()) out.push_back(ViewRect{0, 0, v->pixelWidth, v->pixelHeight, v->scale, out.empty()});
+    for (View* v : impl_->liveViews())
+        out.push_back(ViewRect{0, 0, v->pixelWidth, v->pixelHeight, v->scale, out.empty(), v->onOutput});
     if (out.empty()) out.push_back(ViewRect{0, 0, width(), height()});
     return out;
 }
