@@ -82,6 +82,12 @@ JsonWriter& JsonWriter::boolean(std::string_view key, bool v) {
     return *this;
 }
 
+JsonWriter& JsonWriter::null(std::string_view key) {
+    member(key);
+    out_ += "null";
+    return *this;
+}
+
 JsonWriter& JsonWriter::text(std::string_view key, std::string_view windows1252) {
     member(key);
     appendJsonString(out_, windows1252);

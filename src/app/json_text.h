@@ -29,6 +29,7 @@ public:
     JsonWriter& integer(std::string_view key, long long v);
     JsonWriter& integer(long long v) { return integer({}, v); }
     JsonWriter& boolean(std::string_view key, bool v);
+    JsonWriter& null(std::string_view key = {});
     JsonWriter& text(std::string_view key, std::string_view windows1252);
     // True when every container begun has ended.
     bool complete() const { return depth_ == 0 && !broken_; }

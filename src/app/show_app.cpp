@@ -240,7 +240,7 @@ bool ShowApp::render(bool force, const std::function<void(std::size_t)>& beginVi
 
 void ShowApp::writeTrace(double deltaTime, double newTime) {
     traceLine_.clear();
-    appendTraceLine(traceLine_, form_, frame_, deltaTime, newTime);
+    appendTraceLine(traceLine_, form_, frame_, deltaTime, newTime, views_.empty() ? 1.0 : views_[stepView_].hudScale);
     std::fwrite(traceLine_.data(), 1, traceLine_.size(), trace_);
 }
 

@@ -1,15 +1,35 @@
 // SPDX-License-Identifier: MIT
 #include "app/show_trace.h"
 
+#include <optional>
 #include <utility>
 
 #include "app/json_text.h"
 #include "content/earth_turn.h"
+#include "scene/hud_box.h"
 #include "show/show_cycle.h"
 
 namespace velmora {
 
-void appendTraceLine(std::string& out, const MainForm& f, long frame, double deltaTime, double newTime) {
+namespace {
+
+void box(JsonWriter& j, const std::optional<HudBox>& b, double hudScale) {
+    if (!b) {
+        j.null("box");
+        return;
+    }
+    j.beginArray("box")
+        .number(b->left * hudScale)
+        .number(b->top * hudScale)
+        .number(b->width * hudScale)
+        .number(b->height * hudScale)
+        .end();
+}
+
+}  // namespace
+
+void appendTraceLine(std::string& out, const MainForm& f, long frame, double deltaTime, double newTime,
+                     double hudScale) {
     const ShowState& st = f.state;
     JsonWriter j(out);
     j.beginObject()
@@ -50,8 +70,19 @@ void appendTraceLine(std::string& out, const MainForm& f, long frame, double del
             .number("alpha", t->modulate.a)
             .number("x", t->position.x)
             .number("y", t->position.y)
-            .text("text", t->text)
-            .end();
+            .text("text", t->text);
+        box(j, drawnBox(*t), hudScale);
+        j.end();
+    }
+    const std::pair<const char*, int> sprites[] = {
+        {"velmora", f.hud.velmora}, {"WonderIcoSprite", f.hud.WonderIcoSprite},
+        {"WonderPictureSprite", f.hud.WonderPictureSprite}};
+    for (const auto& [key, handle] : sprites) {
+        const HudSprite* s = f.spriteAt(handle);
+        if (!s) continue;
+        j.beginObject(key).boolean("visible", s->visible);
+        box(j, drawnBox(*s), hudScale);
+        j.end();
     }
     j.beginArray("labels");
     for (const MeridianLabel& l : st.MeridianLabels) {

@@ -7,8 +7,10 @@
 namespace velmora {
 
 // One frame step of the show as one JSON object on one line (newline included), appended to
-// out: the show record's timers and phase, the camera, the flares, the HUD texts, the labels
-// and the visible markers.
-void appendTraceLine(std::string& out, const MainForm& form, long frame, double deltaTime, double newTime);
+// out: the show record's timers and phase, the camera, the flares, the HUD texts and sprites
+// with the box each covers (left, top, width, height in the pixels of a view at hudScale; null
+// when not drawn), the labels and the visible markers.
+void appendTraceLine(std::string& out, const MainForm& form, long frame, double deltaTime, double newTime,
+                     double hudScale = 1);
 
 }  // namespace velmora

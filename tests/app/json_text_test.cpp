@@ -45,10 +45,11 @@ TEST(JsonWriter, PlacesCommasAndBracketsAtEveryDepth) {
         .end()
         .end()
         .beginObject("o")
+        .null("z")
         .end()
         .text("t", "\xE9\"")
         .end();
-    EXPECT_EQ(out, R"({"a":0.100000001,"n":4294967296,"xs":[1,-2.5,{"b":false},[]],"o":{},"t":")"
+    EXPECT_EQ(out, R"({"a":0.100000001,"n":4294967296,"xs":[1,-2.5,{"b":false},[]],"o":{"z":null},"t":")"
                    "\xC3\xA9"
                    R"(\""})");
     EXPECT_TRUE(j.complete());

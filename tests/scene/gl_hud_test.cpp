@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "scene/bitmap_font.h"
+#include "scene/hud_box.h"
 #include "gl_fixture.h"
 
 namespace velmora {
@@ -111,6 +113,51 @@ TEST_F(GlHud, HudTextIsLaidOutAgainWhenItsTextFontOrAlignmentChanges) {
     Box both = brightBox(draw(s, r));
     EXPECT_LE(both.minX, 110);
     EXPECT_GE(both.maxY, 300);
+}
+
+// The box a trace and the layout go by holds every pixel the text lights, and most of the box
+// is lit: alignment, layout, lines and scale all count.
+TEST_F(GlHud, ATextsBoxHoldsWhatItDraws) {
+    GlRenderer r(embeddedAsset, &EglOffscreen::glProc, "");
+    Scene s = baseScene();
+    s.globeVisible = false;
+    auto parsed = parseStoredFont(embeddedAsset("DETAIL_FONT"));
+    ASSERT_TRUE(parsed);
+    BitmapFont font = *parsed;
+    struct Case {
+        const char* text;
+        TextAlignment alignment;
+        TextLayout layout;
+        Vec2 scale;
+    };
+    const Case cases[] = {
+        {"WWW", TextAlignment::Left, TextLayout::Top, {1, 1}},
+        {"HMMH\rTWO LINES", TextAlignment::Center, TextLayout::Center, {1, 1}},
+        {"MWM", TextAlignment::Right, TextLayout::Bottom, {2, 1.5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        HudText t;
+        t.font = &font;
+        t.text = c.text;
+        t.alignment = c.alignment;
+        t.layout = c.layout;
+        t.scale = c.scale;
+        t.position = {320, 240};
+        s.texts = {t};
+        const Box lit = brightBox(draw(s, r), 40);
+        const std::optional<HudBox> box = drawnBox(t);
+        ASSERT_TRUE(box);
+        ASSERT_GE(lit.maxX, 0);
+        EXPECT_GE(lit.minX, box->left - 1);
+        EXPECT_LE(lit.maxX + 1, box->right() + 1);
+        EXPECT_GE(lit.minY, box->top - 1);
+        EXPECT_LE(lit.maxY + 1, box->bottom() + 1);
+        EXPECT_GE(lit.width() + 1, 0.7 * box->width);
+        EXPECT_GE(lit.maxY - lit.minY + 1, 0.4 * box->height);
+    }
+    s.texts[0].visible = false;
+    EXPECT_FALSE(drawnBox(s.texts[0]));
 }
 
 }  // namespace velmora
