@@ -10,9 +10,11 @@
 
 #include "content/earth_turn.h"
 #include "content/layout.h"
+#include "content/hud_fit.h"
 #include "content/view_layout.h"
 #include "platform/assets.h"
 #include "platform/background_work.h"
+#include "show/progress_overlay.h"
 #include "app/show_trace.h"
 #include "scene/materials.h"
 #include "platform/system_font.h"
@@ -170,8 +172,22 @@ void ShowApp::setViews(const std::vector<ViewPlan>& plans, bool hosted, int wind
 void ShowApp::layoutViews() {
     if (views_.empty()) return;
     const ShowView& s = views_[stepView_];
-    for (ShowView& v : views_)
-        if (v.ownLayout) layoutView(form_, s.hudWidth, s.hudHeight, v.hudWidth, v.hudHeight, v.scene);
+    const ShowState& st = form_.state;
+    for (ShowView& v : views_) {
+        CalloutPoint callout{st.CalloutX, st.CalloutY};
+        if (v.ownLayout) callout = layoutView(form_, s.hudWidth, s.hudHeight, v.hudWidth, v.hudHeight, v.scene);
+        v.fitted = false;
+        if (!v.showsShow || st.PreviewMode) continue;
+        v.fit = v.ownLayout ? v.scene : static_cast<const ViewScene&>(form_.scene);
+        const HudFit fit = fitHud(v.fit, form_.hud);
+        if (!fit.changed) continue;
+        v.fitted = true;
+        drawProgressOverlay(v.fit.overlay, st, callout.x, callout.y, fit.panelScale, fit.iconOffset);
+    }
+}
+
+const ViewScene& ShowApp::stepScene() const {
+    return views_.empty() ? form_.scene : views_[stepView_].drawn(form_.scene);
 }
 
 void ShowApp::attachDenserSystemFont() {
@@ -230,7 +246,7 @@ bool ShowApp::render(bool force, const std::function<void(std::size_t)>& beginVi
             if (!target.cleared) renderer_->clearView(target);
             continue;
         }
-        renderer_->render(form_.scene, v.ownLayout ? v.scene : form_.scene, target);
+        renderer_->render(form_.scene, v.drawn(form_.scene), target);
         first = false;
     }
     std::swap(key_, drawnKey_);  // both keep their buffers: no allocation per frame
@@ -240,7 +256,8 @@ bool ShowApp::render(bool force, const std::function<void(std::size_t)>& beginVi
 
 void ShowApp::writeTrace(double deltaTime, double newTime) {
     traceLine_.clear();
-    appendTraceLine(traceLine_, form_, frame_, deltaTime, newTime, views_.empty() ? 1.0 : views_[stepView_].hudScale);
+    appendTraceLine(traceLine_, form_, stepScene(), frame_, deltaTime, newTime,
+                    views_.empty() ? 1.0 : views_[stepView_].hudScale);
     std::fwrite(traceLine_.data(), 1, traceLine_.size(), trace_);
 }
 

@@ -43,9 +43,13 @@ struct ShowView {
     int hudWidth = 0, hudHeight = 0;  // the view in HUD pixels: what the layout works in
     int surfaceHeight = 0;    // of the surface it lies on, for GL's bottom-up rows
     // A view of another HUD size than the one the step lays the show out for has its own layout,
-    // made after each step; the others draw the form's scene itself.
+    // made after each step; the others start from the form's scene itself.
     bool ownLayout = false;
     ViewScene scene;
+    // Where that layout cuts or covers a HUD element, the fitted copy the view draws instead.
+    bool fitted = false;
+    ViewScene fit;
+    const ViewScene& drawn(const ViewScene& form) const { return fitted ? fit : ownLayout ? scene : form; }
 };
 
 // Glue of the main window: start-up, frame step and drawing around one MainForm, the same for
@@ -90,6 +94,8 @@ private:
     void attachDenserSystemFont();
     void writeTrace(double deltaTime, double newTime);
     void layoutViews();
+    // The scene the trace reports: what the step's own view draws.
+    const ViewScene& stepScene() const;
     WallClock& clock_;
     MainForm form_;
     std::unique_ptr<GlRenderer> renderer_;

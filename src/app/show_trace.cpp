@@ -28,8 +28,8 @@ void box(JsonWriter& j, const std::optional<HudBox>& b, double hudScale) {
 
 }  // namespace
 
-void appendTraceLine(std::string& out, const MainForm& f, long frame, double deltaTime, double newTime,
-                     double hudScale) {
+void appendTraceLine(std::string& out, const MainForm& f, const ViewScene& view, long frame, double deltaTime,
+                     double newTime, double hudScale) {
     const ShowState& st = f.state;
     JsonWriter j(out);
     j.beginObject()
@@ -63,7 +63,7 @@ void appendTraceLine(std::string& out, const MainForm& f, long frame, double del
         {"CaptionText", f.hud.CaptionText},
     };
     for (const auto& [key, handle] : texts) {
-        const HudText* t = f.textAt(handle);
+        const HudText* t = view.textAt(handle);
         if (!t) continue;
         j.beginObject(key)
             .boolean("visible", t->visible)
@@ -78,7 +78,7 @@ void appendTraceLine(std::string& out, const MainForm& f, long frame, double del
         {"velmora", f.hud.velmora}, {"WonderIcoSprite", f.hud.WonderIcoSprite},
         {"WonderPictureSprite", f.hud.WonderPictureSprite}};
     for (const auto& [key, handle] : sprites) {
-        const HudSprite* s = f.spriteAt(handle);
+        const HudSprite* s = view.spriteAt(handle);
         if (!s) continue;
         j.beginObject(key).boolean("visible", s->visible);
         box(j, drawnBox(*s), hudScale);
@@ -86,7 +86,7 @@ void appendTraceLine(std::string& out, const MainForm& f, long frame, double del
     }
     j.beginArray("labels");
     for (const MeridianLabel& l : st.MeridianLabels) {
-        const HudText* t = f.textAt(l.LabelText);
+        const HudText* t = view.textAt(l.LabelText);
         if (!t) continue;
         j.beginObject()
             .integer("site", l.SiteIndex)

@@ -10,7 +10,8 @@ namespace velmora {
 // out: the show record's timers and phase, the camera, the flares, the HUD texts and sprites
 // with the box each covers (left, top, width, height in the pixels of a view at hudScale; null
 // when not drawn), the labels and the visible markers.
-void appendTraceLine(std::string& out, const MainForm& form, long frame, double deltaTime, double newTime,
-                     double hudScale = 1);
+// The HUD's texts and sprites are read from view, what the step's own view draws.
+void appendTraceLine(std::string& out, const MainForm& form, const ViewScene& view, long frame, double deltaTime,
+                     double newTime, double hudScale = 1);
 
 }  // namespace velmora

@@ -8,11 +8,11 @@
 
 namespace velmora {
 
-void layoutView(const MainForm& form, int stepWidth, int stepHeight, int width, int height, ViewScene& out) {
+CalloutPoint layoutView(const MainForm& form, int stepWidth, int stepHeight, int width, int height, ViewScene& out) {
     const ShowState& st = form.state;
     out = form.scene;
     layoutHud(out, form.hud, st, width, width, height);
-    if (st.PreviewMode || stepWidth <= 0 || stepHeight <= 0) return;
+    if (st.PreviewMode || stepWidth <= 0 || stepHeight <= 0) return {st.CalloutX, st.CalloutY};
     // The focal length follows the width, so a point's offset from the centre scales with it.
     const double k = static_cast<double>(width) / stepWidth;
     auto map = [&](Vec2 p) -> Vec2 {
@@ -34,6 +34,7 @@ void layoutView(const MainForm& form, int stepWidth, int stepHeight, int width, 
     if (HudText* caption = out.textAt(form.hud.CaptionText))
         caption->position = {caption->position.x + dx, caption->position.y + dy};
     drawProgressOverlay(out.overlay, st, x, y);
+    return {x, y};
 }
 
 }  // namespace velmora

@@ -10,6 +10,10 @@ namespace velmora {
 // where that point falls in the view, whose horizontal angle of view is the same; the overlay
 // follows the moved callout. Sizes are HUD pixels. Reuses out's storage, so laying out the same
 // view every frame allocates nothing.
-void layoutView(const MainForm& form, int stepWidth, int stepHeight, int width, int height, ViewScene& out);
+// Returns where the callout's anchor falls in the view.
+struct CalloutPoint {
+    std::int32_t x = 0, y = 0;
+};
+CalloutPoint layoutView(const MainForm& form, int stepWidth, int stepHeight, int width, int height, ViewScene& out);
 
 }  // namespace velmora

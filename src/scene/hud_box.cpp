@@ -8,6 +8,11 @@ namespace velmora {
 
 std::optional<HudBox> drawnBox(const HudText& t) {
     if (!isDrawn(t)) return std::nullopt;
+    return shownBox(t);
+}
+
+std::optional<HudBox> shownBox(const HudText& t) {
+    if (!t.visible || !t.font || t.text.empty()) return std::nullopt;
     // Kept between calls: boxes are asked for every frame, and one thread asks.
     static std::vector<GlyphQuad> quads;
     layoutText(*t.font, t.text, t.alignment, t.layout, quads);

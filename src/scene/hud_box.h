@@ -24,6 +24,8 @@ struct HudBox {
 
 // nullopt for an element the renderer leaves out (hidden, faded out, without font or glyphs).
 std::optional<HudBox> drawnBox(const HudText& text);
+// The same for a text that is shown, whatever its alpha: where it is, or will be once faded in.
+std::optional<HudBox> shownBox(const HudText& text);
 std::optional<HudBox> drawnBox(const HudSprite& sprite);
 
 }  // namespace velmora

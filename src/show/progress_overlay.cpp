@@ -19,9 +19,18 @@ struct Pen {
     std::vector<CanvasCommand>& out;
     Color color{};
     float width = 1;
+    double panelScale = 1;  // points shrink about the panel's top-left corner
 
     void alpha(float a) { color.a = a; }
     void add(CanvasCommand::Kind kind, float x0, float y0, float x1, float y1) {
+        if (panelScale != 1) {
+            auto sx = [&](float x) { return static_cast<float>(28 + (x - 28) * panelScale); };
+            auto sy = [&](float y) { return static_cast<float>(98 + (y - 98) * panelScale); };
+            x0 = sx(x0);
+            x1 = sx(x1);
+            y0 = sy(y0);
+            y1 = sy(y1);
+        }
         out.push_back({kind, x0, y0, x1, y1, color, width});
     }
     void line(float x0, float y0, float x1, float y1) { add(CanvasCommand::Kind::Line, x0, y0, x1, y1); }
@@ -40,7 +49,7 @@ void GLStageViewer1PostRender(MainForm& form) {
 }
 
 void drawProgressOverlay(std::vector<CanvasCommand>& out, const ShowState& st, std::int32_t calloutX,
-                         std::int32_t calloutY) {
+                         std::int32_t calloutY, double panelScale, Vec2 iconOffset) {
     out.clear();
     if (st.PreviewMode || st.ShowPhase < PhaseArrived || st.ShowPhase > PhasePresenting) return;
     if (out.capacity() < kMaxCommands) out.reserve(kMaxCommands);
@@ -53,12 +62,15 @@ void drawProgressOverlay(std::vector<CanvasCommand>& out, const ShowState& st, s
     pen.alpha(0.6f);
     pen.width = 2;
     pen.add(CanvasCommand::Kind::Ellipse, x, y, 10, 10);
-    pen.line(x + 7, y - 7, x + 100, y - 100);
+    // The icon's frame where the view put the icon; the leader ends at the frame.
+    const float ix = x + static_cast<float>(iconOffset.x), iy = y + static_cast<float>(iconOffset.y);
+    pen.line(x + 7, y - 7, ix + 100, iy - 100);
     pen.alpha(0.45f);
-    pen.line(x + 100, y - 100, x + 120, y - 100);
-    pen.add(CanvasCommand::Kind::Rect, x + 120, y - 66, x + 188, y - 134);
+    pen.line(ix + 100, iy - 100, ix + 120, iy - 100);
+    pen.add(CanvasCommand::Kind::Rect, ix + 120, iy - 66, ix + 188, iy - 134);
 
     if (st.ShowPhase < PhaseUnrolling) return;
+    pen.panelScale = panelScale;
     pen.color = kPanelSilver;
     pen.alpha(0.45f);
     bracket(pen, 98, 110);
