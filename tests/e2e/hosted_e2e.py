@@ -35,6 +35,36 @@ class HostedMode(Env):
             time.sleep(0.3)
         return False
 
+    def test_a_manager_window_covering_the_screen_has_the_run_modes_clock(self):
+        # A manager's full-screen window is no preview: the HUD is laid out as /s lays it out.
+        root = sh("xwininfo", "-root")
+        w = int(root.split("Width:")[1].split()[0])
+        h = int(root.split("Height:")[1].split()[0])
+        host, wid = self.host_window(w, h)
+        sh("xdotool", "windowmove", "--sync", str(wid), "0", "0")
+        trace = os.path.join(self.tmp.name, "window.jsonl")
+        p = self.start("--window-id", hex(wid), "--trace", trace)
+        box, end = None, time.time() + 20
+        while time.time() < end and box is None:
+            time.sleep(0.3)
+            if os.path.exists(trace):
+                with open(trace) as f:
+                    lines = [l for l in f.read().splitlines() if l.endswith("}")]
+                box = json.loads(lines[-1])["GLTimeText"]["box"] if lines else None
+        self.assertIsNotNone(box, "the clock is drawn")
+        recorded = os.path.join(self.tmp.name, "recorded.jsonl")
+        r = subprocess.run([SAVER, "--record", os.path.join(self.tmp.name, "frames"), "--size", f"{w}x{h}",
+                            "--frames", "2", "--every", "2", "--trace", recorded], env=self.env,
+                           capture_output=True, text=True, timeout=120)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(recorded) as f:
+            expected = json.loads(f.read().splitlines()[-1])["GLTimeText"]["box"]
+        # The clock's text differs by the second; its place and height are the run mode's.
+        self.assertEqual((box[0], box[1], box[3]), (expected[0], expected[1], expected[3]))
+        self.assertEqual((box[0], box[1]), (w - 232, h - 105))
+        p.terminate()
+        wait_exit(p, 5)
+
     def test_window_id_draws_and_sigterm_ends_promptly(self):
         host, wid = self.host_window()
         p = self.start("--window-id", hex(wid))

@@ -10,7 +10,6 @@ from e2e_harness import HOSTWIN, sh, saver_windows, geometry, Env
 from saver_testlib import stuck_report, wait_exit
 
 
-@unittest.skipUnless(os.environ.get("DISPLAY"), "needs an X server")
 def window_quarter_means(wid, shot):
     """Mean brightness of each quarter of an X window's content (top left, top right, bottom left,
     bottom right), from a screenshot through ImageMagick."""
@@ -22,6 +21,7 @@ def window_quarter_means(wid, shot):
     return values if len(values) == 4 else [0.0] * 4
 
 
+@unittest.skipUnless(os.environ.get("DISPLAY"), "needs an X server")
 class RunMode(Env):
     def test_full_screen_single_instance_and_close(self):
         first = self.start("/s")
