@@ -246,6 +246,14 @@ gboolean onKeyPress(GtkWidget*, GdkEventKey* e, gpointer p) {
         case GDK_KEY_Escape:
             finish(d);  // Cancel is the Esc button
             return TRUE;
+        case GDK_KEY_Return:
+        case GDK_KEY_KP_Enter:
+        case GDK_KEY_ISO_Enter:
+            // Enter presses the default button, Cancel, wherever the focus is (Save has it when
+            // the dialog opens); Space presses the focused button. An open drop-down list takes
+            // its own keys before the window sees them.
+            finish(d);
+            return TRUE;
         case GDK_KEY_Tab:
         case GDK_KEY_KP_Tab:
         case GDK_KEY_ISO_Left_Tab:
@@ -412,7 +420,7 @@ GtkWidget* buildWindow(Dialog& d, const SettingsDialogModel& model) {
     gtk_box_pack_start(GTK_BOX(content), buttons, FALSE, FALSE, 0);
     gtk_container_add(GTK_CONTAINER(window), content);
 
-    // Cancel is the default button: Enter on a control that is not a button cancels.
+    // Cancel is the default button (Enter, handled with the other keys below).
     gtk_widget_set_can_default(cancel, TRUE);
     gtk_window_set_default(GTK_WINDOW(window), cancel);
     gtk_window_set_focus(GTK_WINDOW(window), save);

@@ -133,6 +133,14 @@ class Closing(DialogTest):
                 self.assert_exits(p)
                 self.assertFalse(os.path.exists(self.ini), "closing without Save left a file")
 
+    def test_enter_on_the_fresh_dialog_cancels(self):
+        # Save has the focus when the dialog opens; Enter still means the default button.
+        p, win = self.open_dialog()
+        self.keys("Tab", "Tab", "space", "shift+Tab", "shift+Tab")  # Show FPS ticked, back on Save
+        self.keys("Return")
+        self.assert_exits(p)
+        self.assertFalse(os.path.exists(self.ini), "Enter saved the settings")
+
     def test_window_destroyed_while_redrawing_ends_as_cancel(self):
         # The toolkit's requests about a window destroyed under it fail; caught unfiltered they
         # ended the process with status 1 about one time in three. Several rounds catch that.
