@@ -284,5 +284,68 @@ class NoWindowSystem(unittest.TestCase):
                     self.assertIn(word, r.stderr)
 
 
+HAVE_WESTON = all(shutil.which(t) for t in ("weston", "weston-screenshooter")) and os.geteuid() == 0
+
+
+class WestonSession(SwaySession):
+    """A headless weston drawing with its pixman renderer, in the same kind of session."""
+
+    def start(self):
+        socket = "velmora-weston"
+        log = open(os.path.join(self.root, "sway.log"), "wb")
+        self.sway = subprocess.Popen(self.command(["weston", "--backend=headless-backend.so", "--use-pixman",
+                                                   "--width=800", "--height=600", "--socket=" + socket,
+                                                   "--idle-time=0", "--debug"]), stdout=log, stderr=log)
+        log.close()
+        end = time.time() + 20
+        while time.time() < end and not os.path.exists(os.path.join(self.runtime, socket)):
+            if self.sway.poll() is not None:
+                break
+            time.sleep(0.1)
+        if not os.path.exists(os.path.join(self.runtime, socket)):
+            raise RuntimeError("weston did not start:\n" + self.log())
+        self.env["WAYLAND_DISPLAY"] = socket
+
+    def screenshot(self, name, output=None):
+        for old in os.listdir(self.home):
+            if old.startswith("wayland-screenshot"):
+                os.remove(os.path.join(self.home, old))
+        subprocess.run(self.command(["weston-screenshooter"]), cwd=self.home, capture_output=True, timeout=20,
+                       check=True)
+        shots = [n for n in os.listdir(self.home) if n.startswith("wayland-screenshot")]
+        return os.path.join(self.home, shots[0]) if shots else None
+
+
+@unittest.skipUnless(HAVE_WESTON and SAVER, "needs root (for the test user) and weston")
+class WestonPixman(unittest.TestCase):
+    def test_the_show_is_opaque_on_a_renderer_that_reads_alpha(self):
+        # weston's pixman renderer composites by the buffer's alpha: wherever the show blended
+        # (text, sprites, the sky's clear) a buffer that is not opaque lets the desktop through.
+        weston = WestonSession(800, 600)
+        try:
+            weston.start()
+            saver = program_under_test(weston.install(SAVER_BINARY))
+            p = weston.spawn(saver, "/s")
+            rgb = os.path.join(weston.root, "weston-rgb.png")
+            end, logo, alpha = time.time() + 30, 0, None
+            while time.time() < end and logo < 500:
+                time.sleep(1)
+                shot = weston.screenshot("weston.png")
+                if not shot:
+                    continue
+                # The show is up once its logo (bottom right) is.
+                subprocess.run(["convert", shot, "-alpha", "off", "png24:" + rgb], check=True, timeout=30)
+                w, h, rows = read_png_rgb(rgb)
+                logo = sum(lum(rows, x, y) > 150 for y in range(360, 480) for x in range(540, 780))
+                # The output keeps the alpha the show's buffer had: the least of it, 0..1.
+                alpha = float(subprocess.run(["convert", shot, "-alpha", "extract", "-format", "%[fx:minima]",
+                                              "info:"], capture_output=True, text=True, timeout=30).stdout)
+            self.assertIsNone(p.poll(), stuck_report(p) if p.poll() is not None else "")
+            self.assertGreaterEqual(logo, 500, "the show appeared")
+            self.assertEqual(alpha, 1.0, "parts of the show are not opaque")
+        finally:
+            weston.stop()
+
+
 if __name__ == "__main__":
     run_tests()

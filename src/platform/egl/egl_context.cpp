@@ -9,8 +9,10 @@ namespace velmora::egl {
 
 namespace {
 
-// Eight bits a channel without alpha first: the show's alpha must not let the desktop through,
-// and deeper formats cost the software rasteriser and the compositor dearly.
+// Eight bits a channel with eight of alpha first: a buffer without alpha leaves its spare byte
+// to whatever the rasteriser wrote there, which weston's pixman renderer reads as alpha, while
+// alpha the window sets to 1 before each swap is opaque to every compositor. Deeper formats
+// cost the software rasteriser and the compositor dearly.
 int configRank(EGLDisplay display, EGLConfig c) {
     EGLint r = 0, g = 0, b = 0, a = 0;
     eglGetConfigAttrib(display, c, EGL_RED_SIZE, &r);
@@ -18,7 +20,7 @@ int configRank(EGLDisplay display, EGLConfig c) {
     eglGetConfigAttrib(display, c, EGL_BLUE_SIZE, &b);
     eglGetConfigAttrib(display, c, EGL_ALPHA_SIZE, &a);
     const bool eight = r == 8 && g == 8 && b == 8;
-    return (eight ? 0 : 2) + (a == 0 ? 0 : 1);
+    return (eight ? 0 : 2) + (a == 8 ? 0 : 1);
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ struct EglMessages {
 };
 
 // Which of the matching configs: EGL's own first (deepest colour first), or eight bits a channel
-// without alpha, as windows on a desktop want.
-enum class ConfigChoice { FirstMatch, EightBitOpaque };
+// with eight of alpha, which a window on a desktop makes opaque before each swap.
+enum class ConfigChoice { FirstMatch, EightBitAlpha };
 
 // An initialised EGL display for one platform with the OpenGL API bound, the config its
 // surfaces share and a context on it. Surfaces are the caller's; it destroys them first.

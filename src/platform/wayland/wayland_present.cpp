@@ -101,6 +101,14 @@ void WindowState::present() {
             v->frameCallback = wl_surface_frame(v->surface);
             wl_callback_add_listener(v->frameCallback, &frameListener, v);
         }
+        // The show blends into the buffer's alpha; a compositor would let the desktop through
+        // there: every pixel leaves opaque.
+        glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glPopAttrib();
         eglSwapBuffers(egl->display(), v->eglSurface);
         v->presented = true;
         v->drawn = false;

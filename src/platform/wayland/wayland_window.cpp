@@ -34,7 +34,7 @@ bool WindowState::initEgl(std::string& error) {
         return false;
     }
     egl = egl::EglContext::open(EGL_PLATFORM_WAYLAND_KHR, display->display, EGL_WINDOW_BIT,
-                                egl::ConfigChoice::EightBitOpaque, kMessages, contextFailed, error);
+                                egl::ConfigChoice::EightBitAlpha, kMessages, contextFailed, error);
     if (!egl) return false;
     parkSurface = wl_compositor_create_surface(display->compositor);
     parkWindow = wl_egl_window_create(parkSurface, 16, 16);
