@@ -220,6 +220,23 @@ class Wayland(unittest.TestCase):
         self.assertEqual(wait_exit(wall, 5), -signal.SIGTERM)
         self.assertLess(time.time() - started, 3.0)
 
+    def test_wallpaper_shows_over_the_compositors_own_background(self):
+        # Debian's sway configuration starts swaybg with `output * bg`; the show lies over it.
+        self.sway.swaymsg("output", "*", "bg", "#ff0000", "solid_color")
+        try:
+            end, red = time.time() + 10, 0
+            while time.time() < end and red <= 200:
+                w, h, rows = read_png_rgb(self.sway.screenshot("red.png", "HEADLESS-1"))
+                red = rows[h // 2][0]
+                time.sleep(0.2)
+            self.assertGreater(red, 200, "swaybg draws the background")
+            wall = self.start("--wallpaper")
+            self.wait_globe("HEADLESS-1")
+            wall.terminate()
+            self.assertEqual(wait_exit(wall, 5), -signal.SIGTERM)
+        finally:
+            self.sway.swaymsg("output", "*", "bg", "#000000", "solid_color")
+
 
 @unittest.skipUnless(HAVE_SWAY and SAVER, "needs root (for the test user), sway, grim and wtype")
 class FrozenCompositor(unittest.TestCase):
