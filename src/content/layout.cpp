@@ -20,7 +20,7 @@ void layoutHud(ViewScene& s, const HudHandles& h, const ShowState& state, int fo
         }
         return;
     }
-    s.camera.focalLength = formWidth * 80.0 / 800.0;
+    s.camera.focalLength = lensWidth(formWidth, viewHeight) * 80.0 / 800.0;
     auto text = [&](int handle) { return s.textAt(handle); };
     auto sprite = [&](int handle) { return s.spriteAt(handle); };
     if (formWidth < 250) {

@@ -13,8 +13,8 @@ CalloutPoint layoutView(const MainForm& form, int stepWidth, int stepHeight, int
     out = form.scene;
     layoutHud(out, form.hud, st, width, width, height);
     if (st.PreviewMode || stepWidth <= 0 || stepHeight <= 0) return {st.CalloutX, st.CalloutY};
-    // The focal length follows the width, so a point's offset from the centre scales with it.
-    const double k = static_cast<double>(width) / stepWidth;
+    // A point's offset from the centre scales with the focal length.
+    const double k = lensWidth(width, height) / lensWidth(stepWidth, stepHeight);
     auto map = [&](Vec2 p) -> Vec2 {
         return {width / 2.0 + (p.x - stepWidth / 2.0) * k, height / 2.0 + (p.y - stepHeight / 2.0) * k};
     };

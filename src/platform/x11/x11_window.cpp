@@ -359,6 +359,8 @@ bool X11Window::pumpEvents(const WindowEvents& ev) {
             case UnmapNotify:
                 // Ours, or the host window's; a covered window is told by VisibilityNotify.
                 m.checkViewable();
+                // Mapped (again): whatever it showed before is gone.
+                if (e.type == MapNotify && e.xmap.window == m.win && ev.exposed) ev.exposed();
                 break;
             case VisibilityNotify:
                 if (e.xvisibility.window == m.win) m.fullyObscured = e.xvisibility.state == VisibilityFullyObscured;
