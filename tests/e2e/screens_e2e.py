@@ -99,11 +99,13 @@ class Recorded(unittest.TestCase):
         self.assertEqual(self.frames["span"], self.frames["wide"])
 
     def test_hud_at_192_dpi_measures_twice_its_size(self):
-        # The clock: left edge 232 HUD pixels from the right, top 105 from the bottom.
+        # The clock: left edge 232 HUD pixels from the right, top 105 from the bottom; measured
+        # above 76 from the bottom, where the layout may put the banner when it would cover it.
+        # At twice the density a star is twice as tall too: it takes twice the pixels to count.
         _, _, single = self.frames["single"]
         _, _, dpi = self.frames["dpi192"]
-        h1, w1 = text_extent(single, 960 - 240, 540 - 110, 230, 40)
-        h2, w2 = text_extent(dpi, 1920 - 480, 1080 - 220, 460, 80)
+        h1, w1 = text_extent(single, 960 - 240, 540 - 110, 230, 34)
+        h2, w2 = text_extent(dpi, 1920 - 480, 1080 - 220, 460, 68, least=8)
         self.assertGreater(w1, 100)
         self.assertLessEqual(abs(w2 - 2 * w1), 3, (w1, w2))
         self.assertLessEqual(abs(h2 - 2 * h1), 3, (h1, h2))
