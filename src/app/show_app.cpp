@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/show_app.h"
 
+#include <array>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -173,13 +174,15 @@ void ShowApp::layoutViews() {
     if (views_.empty()) return;
     const ShowView& s = views_[stepView_];
     const ShowState& st = form_.state;
+    std::array<int, 7> labels{};
+    for (std::size_t i = 0; i < labels.size(); ++i) labels[i] = st.MeridianLabels[i].LabelText;
     for (ShowView& v : views_) {
         CalloutPoint callout{st.CalloutX, st.CalloutY};
         if (v.ownLayout) callout = layoutView(form_, s.hudWidth, s.hudHeight, v.hudWidth, v.hudHeight, v.scene);
         v.fitted = false;
         if (!v.showsShow || st.PreviewMode) continue;
         v.fit = v.ownLayout ? v.scene : static_cast<const ViewScene&>(form_.scene);
-        const HudFit fit = fitHud(v.fit, form_.hud);
+        const HudFit fit = fitHud(v.fit, form_.hud, labels);
         if (!fit.changed) continue;
         v.fitted = true;
         drawProgressOverlay(v.fit.overlay, st, callout.x, callout.y, fit.panelScale, fit.iconOffset);

@@ -93,8 +93,9 @@ void appendTraceLine(std::string& out, const MainForm& f, const ViewScene& view,
             .boolean("visible", t->visible)
             .number("alpha", t->modulate.a)
             .number("x", t->position.x)
-            .number("y", t->position.y)
-            .end();
+            .number("y", t->position.y);
+        box(j, drawnBox(*t), hudScale);
+        j.end();
     }
     j.end().beginArray("markers");
     for (std::size_t i = 0; i < f.scene.markers.size(); ++i)

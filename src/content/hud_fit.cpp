@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <span>
 
 #include "scene/hud_box.h"
 
@@ -19,7 +20,7 @@ constexpr HudBox kPanelFrame{28, 98, 260, 260};
 // Below this the description alone would be too small to read: the whole panel shrinks instead.
 constexpr double kLeastDescriptionScale = 0.75;
 constexpr std::array<double, 6> kScales{1, 0.9, 0.8, 0.7, 0.6, 0.5};
-constexpr std::size_t kMostBoxes = 16;
+constexpr std::size_t kMostBoxes = 24;
 
 struct Element {
     HudText* text = nullptr;
@@ -73,18 +74,47 @@ public:
     bool fits(const HudBox& b) const { return b.inside(width_, height_) && clear(b, 0); }
 
     // Keeps the element where it is if it fits; otherwise moves it, and shrinks it only where
-    // no move at full size clears it, the least distance that does. False when nothing changed
-    // (it fits, or nothing would); offset receives the move.
-    bool place(const Element& e, bool mayShrink, Vec2* offset = nullptr) {
+    // no move at full size clears it, the least distance that does. Soft boxes (site labels)
+    // are avoided too where that can be done, never at the cost of a cut. False when nothing
+    // changed (it fits, or nothing would); offset receives the move.
+    bool place(const Element& e, bool mayShrink, Vec2* offset = nullptr, std::span<const HudBox> soft = {}) {
         const std::optional<HudBox> home = e.box();
         if (!home) return false;
-        if (fits(*home)) {
+        std::optional<Spot> spot;
+        if (!soft.empty()) {
+            const std::size_t hard = count_;
+            for (const HudBox& b : soft) add(b);
+            spot = search(*home, e.position(), mayShrink);
+            count_ = hard;
+        }
+        if (!spot) spot = search(*home, e.position(), mayShrink);
+        if (!spot) {
             add(*home);
             return false;
         }
+        add(spot->box);
+        if (spot->scale == 1 && spot->box.left == home->left && spot->box.top == home->top) return false;
+        if (spot->scale < 1) e.scaleAbout(e.position(), spot->scale);
+        const HudBox b = shrunk(*home, e.position(), 1);
+        const Vec2 d{spot->box.left - b.left, spot->box.top - b.top};
+        e.moveBy(d);
+        if (offset) *offset = d;
+        return true;
+    }
+
+private:
+    struct Spot {
+        HudBox box;
+        double scale = 1;
+    };
+
+    // Where the box goes: home if it fits, else the nearest place that clears every box at the
+    // largest scale that has one; nullopt when none does.
+    std::optional<Spot> search(const HudBox& home, Vec2 anchor, bool mayShrink) const {
+        if (fits(home)) return Spot{home, 1};
         for (double s : kScales) {
             if (s < 1 && !mayShrink) break;
-            const HudBox b = shrunk(*home, e.position(), s);
+            const HudBox b = shrunk(home, anchor, s);
             std::optional<HudBox> best;
             double bestCost = 0;
             auto consider = [&](double dx, double dy) {
@@ -109,19 +139,11 @@ public:
             }
             for (std::size_t i = 0; i < n; ++i)
                 for (std::size_t k = 0; k < n; ++k) consider(dxs[i], dys[k]);
-            if (!best) continue;
-            if (s < 1) e.scaleAbout(e.position(), s);
-            const Vec2 d{best->left - b.left, best->top - b.top};
-            e.moveBy(d);
-            if (offset) *offset = d;
-            add(*best);
-            return true;
+            if (best) return Spot{*best, s};
         }
-        add(*home);
-        return false;
+        return std::nullopt;
     }
 
-private:
     // Shifts a box into the view, margins kept; false when it is larger than the view.
     bool intoView(HudBox& c) const {
         if (c.width > width_ - 2 * kMargin || c.height > height_ - 2 * kMargin) return false;
@@ -175,7 +197,7 @@ bool fitPanel(const std::array<Element, 4>& panel, const Element& description, d
 
 }  // namespace
 
-HudFit fitHud(ViewScene& view, const HudHandles& h) {
+HudFit fitHud(ViewScene& view, const HudHandles& h, std::span<const int> labels) {
     HudFit fit;
     const double W = view.viewWidth, H = view.viewHeight;
     auto text = [&](int handle) { return Element{view.textAt(handle), nullptr}; };
@@ -185,14 +207,23 @@ HudFit fitHud(ViewScene& view, const HudHandles& h) {
     const std::array<Element, 4> panel{sprite(h.WonderPictureSprite), text(h.TitleText), text(h.StatusText),
                                        description};
     fit.changed = fitPanel(panel, description, W, H, placer, fit.panelScale);
+    // The site labels are avoided by the callout where it has room: they are drawn under it.
+    std::array<HudBox, 7> labelBoxes{};
+    std::size_t labelCount = 0;
+    for (int handle : labels)
+        if (const HudText* t = view.textAt(handle); t && labelCount < labelBoxes.size())
+            if (auto b = drawnBox(*t)) labelBoxes[labelCount++] = *b;
+    const std::span<const HudBox> soft(labelBoxes.data(), labelCount);
     const Element icon = sprite(h.WonderIcoSprite);
     const Element caption = text(h.CaptionText);
-    if (icon.sprite && placer.place(icon, false, &fit.iconOffset)) {
+    if (icon.sprite && placer.place(icon, false, &fit.iconOffset, soft)) {
         fit.changed = true;
         if (caption.text) caption.moveBy(fit.iconOffset);  // the caption goes with its icon
     }
-    for (const Element& e : {text(h.GLTimeText), text(h.GLFPSText), sprite(h.velmora), caption, text(h.BannerText)})
+    for (const Element& e : {text(h.GLTimeText), text(h.GLFPSText), sprite(h.velmora)})
         if ((e.text || e.sprite) && placer.place(e, true)) fit.changed = true;
+    if (caption.text && placer.place(caption, true, nullptr, soft)) fit.changed = true;
+    if (const Element banner = text(h.BannerText); banner.text && placer.place(banner, true)) fit.changed = true;
     return fit;
 }
 

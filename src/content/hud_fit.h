@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
+#include <span>
+
 #include "core/math3d.h"
 #include "scene/scene_model.h"
 #include "show/show_state.h"
@@ -23,6 +25,8 @@ struct HudFit {
 // element counts from the moment it is shown, even while faded out, so nothing jumps as it fades
 // in. The same rule for every view on every platform. Works on view in place; the overlay is
 // the caller's to draw again with the returned panel scale and icon offset.
-HudFit fitHud(ViewScene& view, const HudHandles& handles);
+// labels: the texts of the site labels, which the callout's icon and caption keep clear of
+// where they have room.
+HudFit fitHud(ViewScene& view, const HudHandles& handles, std::span<const int> labels = {});
 
 }  // namespace velmora

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -136,6 +137,29 @@ TEST(HudFit, APanelTooTallShrinksAboutItsCornerAndTheOverlayFollows) {
     ASSERT_FALSE(overlay.empty());
     EXPECT_NEAR(overlay.back().y0, 98 + (358 - 98) * fit.panelScale, 1e-3);
     EXPECT_NEAR(overlay.back().x0, 28 + (288 - 28) * fit.panelScale, 1e-3);
+}
+
+TEST(HudFit, TheCalloutKeepsClearOfASiteLabelWhereItHasRoom) {
+    Visit visit(1920, 1080, 900, 500, false);
+    MainForm& f = visit.form;
+    HudText& label = f.text(f.state.MeridianLabels[0].LabelText);
+    label.font = &visit.font;
+    label.text = "Statue of Liberty";
+    label.visible = true;
+    label.modulate.a = 1;
+    label.position = {900 + 120.0, 500 - 105.0};  // under the icon as laid out
+    std::array<int, 7> labels{};
+    for (std::size_t i = 0; i < labels.size(); ++i) labels[i] = f.state.MeridianLabels[i].LabelText;
+    ViewScene v = f.scene;
+    const HudFit fit = fitHud(v, f.hud, labels);
+    ASSERT_TRUE(fit.changed);
+    const HudBox icon = *drawnBox(*v.spriteAt(f.hud.WonderIcoSprite));
+    const HudBox caption = *shownBox(*v.textAt(f.hud.CaptionText));
+    const HudBox name = *drawnBox(*v.textAt(f.state.MeridianLabels[0].LabelText));
+    EXPECT_FALSE(icon.overlaps(name));
+    EXPECT_FALSE(caption.overlaps(name));
+    EXPECT_FALSE(fit.iconOffset.x == 0 && fit.iconOffset.y == 0) << "the icon moved";
+    EXPECT_EQ(v.textAt(f.state.MeridianLabels[0].LabelText)->position.x, label.position.x) << "labels never move";
 }
 
 }  // namespace
