@@ -181,8 +181,14 @@ void ShowApp::layoutViews() {
         if (v.ownLayout) callout = layoutView(form_, s.hudWidth, s.hudHeight, v.hudWidth, v.hudHeight, v.scene);
         v.fitted = false;
         if (!v.showsShow || st.PreviewMode) continue;
-        v.fit = v.ownLayout ? v.scene : static_cast<const ViewScene&>(form_.scene);
-        const HudFit fit = fitHud(v.fit, form_.hud, labels);
+        const ViewScene& base = v.ownLayout ? v.scene : static_cast<const ViewScene&>(form_.scene);
+        v.fit = base;
+        HudFit fit = fitHud(v.fit, form_.hud, labels);
+        // Room made for the labels may leave none for the banner: then the labels give way.
+        if (!fit.complete) {
+            v.fit = base;
+            fit = fitHud(v.fit, form_.hud);
+        }
         if (!fit.changed) continue;
         v.fitted = true;
         drawProgressOverlay(v.fit.overlay, st, callout.x, callout.y, fit.panelScale, fit.iconOffset);

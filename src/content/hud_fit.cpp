@@ -90,12 +90,13 @@ public:
         if (!spot) spot = search(*home, e.position(), mayShrink);
         if (!spot) {
             add(*home);
+            stuck_ = true;
             return false;
         }
         add(spot->box);
         if (spot->scale == 1 && spot->box.left == home->left && spot->box.top == home->top) return false;
+        const HudBox b = shrunk(*home, e.position(), spot->scale);  // where shrinking alone puts it
         if (spot->scale < 1) e.scaleAbout(e.position(), spot->scale);
-        const HudBox b = shrunk(*home, e.position(), 1);
         const Vec2 d{spot->box.left - b.left, spot->box.top - b.top};
         e.moveBy(d);
         if (offset) *offset = d;
@@ -152,7 +153,13 @@ private:
         return true;
     }
 
+public:
+    // An element found no place that clears the others and stays where it was laid out.
+    bool stuck() const { return stuck_; }
+
+private:
     double width_, height_;
+    bool stuck_ = false;
     std::array<HudBox, kMostBoxes> boxes_{};
     std::size_t count_ = 0;
 };
@@ -224,6 +231,7 @@ HudFit fitHud(ViewScene& view, const HudHandles& h, std::span<const int> labels)
         if ((e.text || e.sprite) && placer.place(e, true)) fit.changed = true;
     if (caption.text && placer.place(caption, true, nullptr, soft)) fit.changed = true;
     if (const Element banner = text(h.BannerText); banner.text && placer.place(banner, true)) fit.changed = true;
+    fit.complete = !placer.stuck();
     return fit;
 }
 

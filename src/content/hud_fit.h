@@ -13,6 +13,7 @@ namespace velmora {
 // anything moved at all.
 struct HudFit {
     bool changed = false;
+    bool complete = true;  // false: something is still cut or covered, there was no room
     double panelScale = 1;
     Vec2 iconOffset{0, 0};
 };
@@ -26,7 +27,7 @@ struct HudFit {
 // in. The same rule for every view on every platform. Works on view in place; the overlay is
 // the caller's to draw again with the returned panel scale and icon offset.
 // labels: the texts of the site labels, which the callout's icon and caption keep clear of
-// where they have room.
+// where they have room (a caller whose fit comes out incomplete fits again without them).
 HudFit fitHud(ViewScene& view, const HudHandles& handles, std::span<const int> labels = {});
 
 }  // namespace velmora

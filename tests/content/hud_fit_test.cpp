@@ -87,7 +87,7 @@ TEST(HudFit, EverySizeOfTheTourHasNothingCutOrCovered) {
     // The site near an edge where the callout would run out of the view.
     const Case cases[] = {{800, 600, 700, 150}, {1024, 768, 900, 120}, {1280, 720, 1100, 90},
                           {1366, 768, 1250, 100}, {2304, 768, 2250, 60},  {640, 360, 500, 60},
-                          {768, 1024, 700, 500}, {960, 540, 480, 270}};
+                          {768, 1024, 700, 500}, {960, 540, 480, 270}, {400, 300, 200, 150}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
         Visit visit(c.width, c.height, c.x, c.y);
