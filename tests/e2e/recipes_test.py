@@ -95,9 +95,9 @@ class Swayidle(unittest.TestCase):
                      "needs root (for the test user), sway, swaybg and grim")
 class SwayBackground(unittest.TestCase):
     """The note on sway's wallpaper: with an `output * bg` line (Debian's /etc/sway/config has
-    one) the wallpaper program it starts covers --wallpaper; without it the show is seen."""
+    one) or without it, --wallpaper is seen over sway's own background."""
 
-    def test_bg_line_hides_the_wallpaper_and_without_it_the_show_is_seen(self):
+    def test_the_show_is_seen_with_and_without_the_bg_line(self):
         for bg in (True, False):
             with self.subTest(bg_line=bg):
                 sway = SwaySession(640, 480)
@@ -115,12 +115,8 @@ class SwayBackground(unittest.TestCase):
                     # The show's first frames come within seconds; it draws all the while.
                     self.assertTrue(wait_for(lambda: running(saver_path), 30, 0.1))
                     lit = lambda: share_lit(sway.screenshot("wall.png"), middle) > 0.9
-                    if bg:
-                        time.sleep(5)
-                        self.assertIsNone(wall.poll(), "the wallpaper ended")
-                        self.assertTrue(blue(), "the show must stay hidden under swaybg's colour")
-                    else:
-                        self.assertTrue(wait_for(lit, 60, 0.5), "no globe on the background")
+                    self.assertTrue(wait_for(lit, 60, 0.5), "no globe on the background")
+                    self.assertIsNone(wall.poll(), "the wallpaper ended")
                 finally:
                     sway.stop()
 
