@@ -223,6 +223,20 @@ TEST(SaverRun, ASecondRunModeInstanceEndsAtOnce) {
     EXPECT_EQ(run.seen.swaps, 0);
 }
 
+// A still picture is drawn again after its window was exposed or resized, twice each time: the
+// first frame after a change may land in a buffer of the old size.
+TEST(SaverRun, AStillPreviewIsDrawnAgainWhenItsWindowChanges) {
+    SaverProcess run;
+    run.existingParent = 4242;
+    run.script = [&](NullWindow& w, const WindowEvents& ev) {
+        if (w.pumps == 500) ev.exposed();
+        if (w.pumps == 1000 && ev.resized) ev.resized(w.width(), w.height());
+        if (w.pumps == 1500) ev.closeRequested();
+    };
+    EXPECT_EQ(run({"/p", "4242"}), 0);
+    EXPECT_EQ(run.seen.swaps, 6) << "two at the start, two after the exposure, two after the resize";
+}
+
 TEST(SaverRun, PreviewDrawsInsideTheGivenWindowUntilItGoes) {
     {
         SaverProcess run;
@@ -239,8 +253,9 @@ TEST(SaverRun, PreviewDrawsInsideTheGivenWindowUntilItGoes) {
         EXPECT_TRUE(keyed);
         EXPECT_EQ(run.seen.parent, 4242);
         EXPECT_EQ(run.seen.pumps, 2000) << "a key did not end the preview, its window's going did";
-        // The preview's picture is a still one: drawn once, and not again while nothing changes.
-        EXPECT_EQ(run.seen.swaps, 1);
+        // The preview's picture is a still one: drawn at the start and once more (the first may
+        // land in a buffer of the window's old size), and not again while nothing changes.
+        EXPECT_EQ(run.seen.swaps, 2);
         EXPECT_FALSE(run.seen.fullScreen || run.seen.cursorHidden);
         EXPECT_TRUE(run.sys.errors.empty()) << run.sys.errors.front();
     }
