@@ -121,17 +121,22 @@ class RunMode(Saver):
         with open(os.path.join(os.path.dirname(ASSETS), "src", "scene", "sites.txt")) as f:
             sites = [l.split("|")[0].strip() for l in f if l.strip() and not l.startswith("#")]
         site = os.path.join(ASSETS, "pictures", "sites", sites[first["CurrentWonder"]])
-        # The picture covers HUD pixels 30..286 x 100..356, twice as many screen pixels; its
-        # upper rows, clear of the banner and title drawn with it, are compared at the
-        # picture's alpha, whichever of the materials' alphas it has.
-        upper = ("-crop", "512x300+0+0", "+repage")
-        match = lambda path, *opts: min(picture_match(shot, (60, 200), path, 3, *opts, *upper, "-evaluate",
+        # The picture is drawn where the trace's box says (a panel that would not fit this
+        # screen's 640x360 HUD shrinks); its upper rows, clear of the banner and title drawn
+        # with it, are compared at the picture's alpha, whichever of the materials' alphas it has.
+        left, top, size = (round(v) for v in after["WonderPictureSprite"]["box"][:3])
+        shown = ("-resize", "%dx%d!" % (size, size), "-crop", "%dx%d+0+0" % (size, size * 300 // 512), "+repage")
+        match = lambda path, *opts: min(picture_match(shot, (left - 1, top - 1), path, 3, *opts, *shown, "-evaluate",
                                                       "multiply", str(alpha))
                                         for alpha in (0.75, 0.8, 0.85, 0.9))
         sharp = match(site + "_2x.jpg")
-        enlarged = match(site + ".jpg", "-filter", "triangle", "-resize", "200%")
-        self.assertLess(sharp[0], 3, sharp)
-        self.assertGreater(enlarged[0], sharp[0] + 1, (enlarged, sharp))
+        grey = match(site + ".jpg", "-fill", "gray50", "-colorize", "100")
+        self.assertLess(sharp[0], 6, (sharp, size))
+        self.assertGreater(grey[0], sharp[0] + 10, (grey, sharp))
+        # Drawn larger than the 1x picture, the 2x one is sharper than the 1x enlarged would be.
+        if size > 300:
+            enlarged = match(site + ".jpg", "-filter", "triangle", "-resize", "200%")
+            self.assertGreater(enlarged[0], sharp[0] + 1, (enlarged, sharp))
 
     def test_one_pixel_move_ends_at_next_poll_without_password_component(self):
         # The settings ask for the password, but Wine has no "password.cpl": the saver must close.
