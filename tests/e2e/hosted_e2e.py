@@ -136,11 +136,12 @@ class HostedMode(Env):
         self.assertGreater(max(gaps), 1.5, "the stall arrives as one long step: %s" % gaps)
         self.assertGreater(steps[-1]["newTime"], steps[0]["newTime"] + 3)
 
-    def test_max_fps_holds_the_rate(self):
-        # A small window, so the cap and not the machine sets the rate.
+    def steps_per_second_in_a_small_window(self, *flags):
+        """Frame steps a second after the first second of a 5 s run in a 320x240 --window-id
+        window, so the cap and not the machine sets the rate."""
         host, wid = self.host_window(320, 240)
         trace = os.path.join(self.tmp.name, "t.jsonl")
-        p = self.start("--window-id", str(wid), "--max-fps", "30", "--trace", trace)
+        p = self.start("--window-id", str(wid), *flags, "--trace", trace)
         time.sleep(5)
         p.terminate()
         self.assertEqual(wait_exit(p, 5), -signal.SIGTERM)
@@ -148,7 +149,10 @@ class HostedMode(Env):
             steps = [json.loads(l) for l in f]
         late = [s for s in steps if s["newTime"] > 1.0]
         self.assertGreater(len(late), 10)
-        rate = (len(late) - 1) / (late[-1]["newTime"] - late[0]["newTime"])
+        return (len(late) - 1) / (late[-1]["newTime"] - late[0]["newTime"])
+
+    def test_max_fps_holds_the_rate(self):
+        rate = self.steps_per_second_in_a_small_window("--max-fps", "30")
         self.assertLess(rate, 31.5)
         self.assertGreater(rate, 20)
 
@@ -158,17 +162,7 @@ class HostedMode(Env):
             f.write("[Main]\nMaxFps=20\n")
         with open(self.env["VELMORA_REGISTRY_HKCU"], "w") as f:
             f.write('[SOFTWARE\\velmora\\Zuruzod]\n"INIFile"="%s"\n' % ini)
-        host, wid = self.host_window(320, 240)
-        trace = os.path.join(self.tmp.name, "t.jsonl")
-        p = self.start("--window-id", str(wid), "--trace", trace)
-        time.sleep(5)
-        p.terminate()
-        self.assertEqual(wait_exit(p, 5), -signal.SIGTERM)
-        with open(trace) as f:
-            steps = [json.loads(l) for l in f]
-        late = [s for s in steps if s["newTime"] > 1.0]
-        self.assertGreater(len(late), 10)
-        rate = (len(late) - 1) / (late[-1]["newTime"] - late[0]["newTime"])
+        rate = self.steps_per_second_in_a_small_window()
         self.assertLess(rate, 21.5)
         self.assertGreater(rate, 12)
 

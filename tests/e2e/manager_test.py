@@ -11,7 +11,8 @@ import tempfile
 import time
 import unittest
 
-from saver_testlib import start_xvfb, adopt_orphans, descendants, end_descendants, program_under_test, read_png_rgb, run_tests, system_user
+from saver_testlib import (start_xvfb, adopt_orphans, descendants, end_descendants, program_under_test, read_png_rgb,
+                           run_tests, system_user, terminate_processes)
 
 SAVER = os.environ.get("VELMORA3D")
 SOURCE = os.environ.get("VELMORA_SOURCE_DIR")
@@ -98,14 +99,7 @@ class Manager(unittest.TestCase):
         os.makedirs(SHOTS, exist_ok=True)
 
     def tearDown(self):
-        for p in reversed(self.procs):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
+        terminate_processes(self.procs)
         self.kill_savers()
         self.x.stop()
         # The session bus's activated services (dconf, the accessibility bus) outlive the
