@@ -62,6 +62,17 @@ class Env(unittest.TestCase):
         end_processes(self.procs)
         self.tmp.cleanup()
 
+    def settings_file(self, text=None, name="z.ini"):
+        """A settings file in the test's folder that the user's registry names; written when
+        text is given."""
+        ini = os.path.join(self.tmp.name, name)
+        if text is not None:
+            with open(ini, "w") as f:
+                f.write(text)
+        with open(self.env["VELMORA_REGISTRY_HKCU"], "w") as f:
+            f.write('[SOFTWARE\\velmora\\Zuruzod]\n"INIFile"="%s"\n' % ini)
+        return ini
+
     def start(self, *args):
         p = subprocess.Popen([SAVER, *args], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.procs.append(p)

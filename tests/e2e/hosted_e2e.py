@@ -157,11 +157,7 @@ class HostedMode(Env):
         self.assertGreater(rate, 20)
 
     def test_max_fps_from_the_ini_holds_the_rate(self):
-        ini = os.path.join(self.tmp.name, "z.ini")
-        with open(ini, "w") as f:
-            f.write("[Main]\nMaxFps=20\n")
-        with open(self.env["VELMORA_REGISTRY_HKCU"], "w") as f:
-            f.write('[SOFTWARE\\velmora\\Zuruzod]\n"INIFile"="%s"\n' % ini)
+        self.settings_file("[Main]\nMaxFps=20\n")
         rate = self.steps_per_second_in_a_small_window()
         self.assertLess(rate, 21.5)
         self.assertGreater(rate, 12)

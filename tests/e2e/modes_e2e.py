@@ -167,9 +167,7 @@ class PreviewMode(Env):
 class ConfigureMode(Env):
     def setUp(self):
         super().setUp()
-        self.ini = os.path.join(self.tmp.name, "z.ini")
-        with open(self.env["VELMORA_REGISTRY_HKCU"], "w") as f:
-            f.write('[SOFTWARE\\velmora\\Zuruzod]\n"INIFile"="%s"\n' % self.ini)
+        self.ini = self.settings_file()
 
     def wait_dialog(self, args):
         end, win = time.time() + 15, None

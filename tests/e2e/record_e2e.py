@@ -84,11 +84,8 @@ class Recording(Env):
         self.assertLess(where_it_was, where_traced - 0.2, (first, second, at[first], at[second]))
 
     def test_settings_come_from_the_ini_file_named_in_the_registry(self):
-        ini = os.path.join(self.tmp.name, "my settings.ini")
-        with open(ini, "w") as f:
-            f.write("[main]\r\n cameraspeed = 3 \r\nShowSeconds=20\r\n[Misc]\r\nShowFPS=1\r\n")
-        with open(self.env["VELMORA_REGISTRY_HKCU"], "w") as f:
-            f.write('[SOFTWARE\\velmora\\Zuruzod]\n"INIFile"="%s"\n' % ini)
+        ini = self.settings_file("[main]\r\n cameraspeed = 3 \r\nShowSeconds=20\r\n[Misc]\r\nShowFPS=1\r\n",
+                                 "my settings.ini")
         trace = os.path.join(self.tmp.name, "trace.jsonl")
         # Relative paths keep their meaning although the show runs in the program's folder.
         p = subprocess.run([SAVER, "--record", "f", "--size", "320x240",
@@ -104,11 +101,7 @@ class Recording(Env):
             self.assertIn("cameraspeed = 3", f.read())  # reading never rewrites the file
 
     def test_flags_override_the_ini(self):
-        ini = os.path.join(self.tmp.name, "z.ini")
-        with open(ini, "w") as f:
-            f.write("[Main]\nCameraSpeed=1\nShowSeconds=10\n")
-        with open(self.env["VELMORA_REGISTRY_HKCU"], "w") as f:
-            f.write('[SOFTWARE\\velmora\\Zuruzod]\n"INIFile"="%s"\n' % ini)
+        self.settings_file("[Main]\nCameraSpeed=1\nShowSeconds=10\n")
         trace = os.path.join(self.tmp.name, "trace.jsonl")
         p = subprocess.run([SAVER, "--record", os.path.join(self.tmp.name, "f"), "--size", "320x240", "--frames", "2",
                             "--every", "100", "--trace", trace, "--camera-speed", "3", "--seconds-per-site", "20",
@@ -120,9 +113,7 @@ class Recording(Env):
         self.assertTrue(step["GLFPSText"]["visible"])
 
     def test_no_flash_comes_from_the_ini_or_the_flag(self):
-        ini = os.path.join(self.tmp.name, "z.ini")
-        with open(self.env["VELMORA_REGISTRY_HKCU"], "w") as f:
-            f.write('[SOFTWARE\\velmora\\Zuruzod]\n"INIFile"="%s"\n' % ini)
+        ini = self.settings_file()
         trace = os.path.join(self.tmp.name, "trace.jsonl")
         # (file, flags, calm): the sun flare pulses between 93 and 107 unless calm.
         for content, flags, calm in (("[Main]\nNoFlash=0\n", [], False), ("[Main]\nNoFlash=1\n", [], True),
