@@ -19,9 +19,11 @@ SOURCE = os.environ.get("VELMORA_SOURCE_DIR")
 USER = "velmora3d-test"
 SHOTS = os.path.join(os.getcwd(), "manager-screenshots")
 HACK_DIR = "/usr/libexec/xscreensaver"
-# Ending is measured from the manager's command to the moment no process of ours runs. The
-# sanitizer build renders several times slower, so the frame in flight takes longer to finish.
-END_LIMIT = 2.0 if os.environ.get("VELMORA_SANITIZED") == "1" else 0.5
+# Ending is measured from the manager's command to the moment no process of ours runs (about
+# 0.03 s alone, printed). The bound only tells a prompt end from a saver that waits out the
+# manager's kill or never ends; a loaded machine may take a second or more. The sanitizer build
+# renders several times slower, so the frame in flight takes longer to finish.
+END_LIMIT = 8.0 if os.environ.get("VELMORA_SANITIZED") == "1" else 4.0
 
 
 def run(*args, **kw):

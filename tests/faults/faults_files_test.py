@@ -271,8 +271,8 @@ class WriteErrorsLive(SystemReasons):
 
 
 class LockFolder(Env):
-    """Without XDG_RUNTIME_DIR the lock falls back to /tmp/velmora3d-UID, a name any local user
-    can take first. The saver runs as an unprivileged user; the superuser plays the other user.
+    """Without XDG_RUNTIME_DIR the lock falls back to velmora3d-UID in the temporary folder, a name
+    any local user can take first; here the test's own folder stands for /tmp. The saver runs as an unprivileged user; the superuser plays the other user.
     Whatever is there, the saver neither is kept from running nor makes a file through a link."""
 
     def setUp(self):
@@ -285,10 +285,14 @@ class LockFolder(Env):
         os.chmod(self.path("home"), 0o777)
         _, display = start_xvfb(self, "-ac")
         self.env.pop("XDG_RUNTIME_DIR")
+        # A sticky, world-writable folder as /tmp is.
+        os.makedirs(self.path("tmp"))
+        os.chmod(self.path("tmp"), 0o1777)
+        self.env["TMPDIR"] = self.path("tmp")
         self.env.update(DISPLAY=display, HOME=self.path("home"), XDG_CACHE_HOME=self.path("home"),
                         XDG_CONFIG_HOME=self.path("home", "config"),
                         VELMORA_REGISTRY_HKLM=self.path("home", "hklm"), VELMORA_REGISTRY_HKCU=self.path("home", "hkcu"))
-        self.lock_dir = "/tmp/velmora3d-%d" % self.user.pw_uid
+        self.lock_dir = self.path("tmp", "velmora3d-%d" % self.user.pw_uid)
         self.lock_name = os.path.join(self.lock_dir, "velmora3d-GLStage__ScreenSaver.lock")
         self.target = self.path("target")
         self.clear()

@@ -21,8 +21,15 @@ std::string describe(const std::string& what, const std::string& path, int err) 
 
 InstanceLock acquireInstanceLock(const std::string& name, std::string& error) {
     std::string dir;
-    if (const char* rt = std::getenv("XDG_RUNTIME_DIR"); rt && *rt) dir = rt;
-    else dir = "/tmp/velmora3d-" + std::to_string(::getuid());
+    if (const char* rt = std::getenv("XDG_RUNTIME_DIR"); rt && *rt) {
+        dir = rt;
+    } else {
+        // The user's own temporary folder where one is named (absolute paths only), as for any
+        // other temporary file.
+        const char* tmp = std::getenv("TMPDIR");
+        dir = (tmp && tmp[0] == '/' ? std::string(tmp) : std::string("/tmp")) + "/velmora3d-" +
+              std::to_string(::getuid());
+    }
 
     if (::mkdir(dir.c_str(), 0700) == 0) {
         // mkdir applies the umask; the folder must be exactly private.

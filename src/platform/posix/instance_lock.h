@@ -11,7 +11,7 @@ enum class InstanceLock {
 };
 
 // The single-instance lock: a file locked for the life of the process in the user's runtime
-// folder ($XDG_RUNTIME_DIR, else /tmp/velmora3d-UID, made with mode 0700 when missing). The
+// folder ($XDG_RUNTIME_DIR, else velmora3d-UID in $TMPDIR or /tmp, made with mode 0700 when missing). The
 // folder is used only when it is a real folder owned by this user that no one else may enter
 // (mode 0700): a folder someone else made or can write to could hold their lock, or a link
 // that turns the lock file into one of ours elsewhere. The lock file is never followed through
