@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
     longPathChecks(work);
     passwordChecks();
     activationChecks();
+    visibilityChecks();
     noticesChecks();
     assetChecks(assets, out);
     fontChecks(out);

@@ -31,6 +31,7 @@ void unicodeFolderChecks(const std::string& work);
 void longPathChecks(const std::string& work);
 void passwordChecks();
 void activationChecks();
+void visibilityChecks();
 void noticesChecks();
 void assetChecks(const std::string& assets, const std::string& out);
 void fontChecks(const std::string& out);

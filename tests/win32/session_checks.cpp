@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -63,6 +64,46 @@ void activationChecks() {
     check(desktopThread && desktopProcess != GetCurrentProcessId(), "the desktop is another program's");
     check(Win32Window::activationLeavesProcess(desktopThread), "another program's thread takes it");
     check(Win32Window::activationLeavesProcess(0), "no thread at all: it left");
+}
+
+// Nothing is drawn while the window cannot be seen: minimised, hidden or every display off.
+void visibilityChecks() {
+    gCase = "visibility";
+    std::string error;
+    auto w = Win32Window::create(GetModuleHandleW(nullptr), 320, 200, "visibility", error);
+    check(w != nullptr, "the window and its GL context: " + error);
+    if (!w) return;
+    const auto pump = [&] { w->pumpEvents(WindowEvents{}); };
+    const auto display = [&](DWORD state) {
+        // The notice as the system sends it: the setting's GUID followed by its DWORD.
+        alignas(POWERBROADCAST_SETTING) unsigned char bytes[sizeof(POWERBROADCAST_SETTING) + sizeof(DWORD)] = {};
+        auto* s = reinterpret_cast<POWERBROADCAST_SETTING*>(bytes);
+        s->PowerSetting = GUID_CONSOLE_DISPLAY_STATE;
+        s->DataLength = sizeof(DWORD);
+        std::memcpy(s->Data, &state, sizeof state);
+        SendMessageW(w->handle(), WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, reinterpret_cast<LPARAM>(s));
+        pump();
+    };
+    check(!w->visible(), "not yet shown");
+    w->show();
+    pump();
+    check(w->visible(), "shown");
+    display(0);
+    check(!w->visible(), "the displays off");
+    display(2);
+    check(w->visible(), "dimmed is still seen");
+    display(0);
+    display(1);
+    check(w->visible(), "the displays on again");
+    ShowWindow(w->handle(), SW_MINIMIZE);
+    pump();
+    check(!w->visible(), "minimised");
+    ShowWindow(w->handle(), SW_RESTORE);
+    pump();
+    check(w->visible(), "restored");
+    ShowWindow(w->handle(), SW_HIDE);
+    pump();
+    check(!w->visible(), "hidden");
 }
 
 // The program itself carries the notices, so a copy without the installer still has them.
