@@ -118,6 +118,53 @@ TEST_F(GlGlobe, AMagnifiedGlobeDecodesThe2xMapsOnceAndAViewThatDoesNotNever) {
     EXPECT_EQ(asked["Night_2x"], 1);
 }
 
+// The globe and its markers are drawn without reading depth: a drawable whose depth holds
+// anything (here the nearest value, which fails every depth test) shows the same picture; a
+// marker facing the eye is drawn over the globe, one past the limb or on the far side is not.
+TEST_F(GlGlobe, TheGlobeAndItsMarkersNeedNoDepthBuffer) {
+    GlRenderer r(embeddedAsset, &EglOffscreen::glProc, "");
+    // Turned by nothing, the globe's frame is the world's; the eye looks down -Z at longitude 0.
+    Scene bare = baseScene();
+    setTurnAngle(bare, 0);
+    bare.camera.azimuth = 0;
+    bare.camera.height = 0;
+    bare.camera.focalLength *= 2;  // markers a few pixels wide
+    bare.sky.stars.clear();
+    struct Case {
+        const char* where;
+        double longitude;
+        bool seen;
+    } cases[] = {{"facing the eye", 0, true},
+                 {"towards the limb", 60, true},
+                 {"just past the limb", 80, false},
+                 {"on the far side", 180, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        Scene s = bare;
+        const double lon = degToRad(c.longitude);
+        s.markers = {{{0.5 * std::sin(lon), 0, 0.5 * std::cos(lon)}, false}};
+        const auto unmarked = draw(s, r);
+        s.markers[0].visible = true;
+        const auto marked = draw(s, r);
+        EXPECT_GT(disc(marked, 100, 255).first, 20) << "the globe is drawn";
+        glDepthMask(GL_TRUE);
+        glClearDepth(0);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClearDepth(1);
+        r.render(s, RenderTarget{0, 0, kW, kH, 1, true, true});
+        std::vector<unsigned char> anyDepth;
+        ctx_->readPixels(anyDepth);
+        EXPECT_EQ(anyDepth, marked);
+
+        int changed = 0;
+        for (std::size_t i = 0; i < marked.size(); i += 3)
+            changed += marked[i] != unmarked[i] || marked[i + 1] != unmarked[i + 1] || marked[i + 2] != unmarked[i + 2];
+        if (c.seen) EXPECT_GE(changed, 8) << "the marker shows";
+        else EXPECT_EQ(changed, 0);
+    }
+}
+
 TEST_F(GlGlobe, AMissingOrDamaged2xMapFallsBackToThe1xOne) {
     // The reference: the 2x names answered with the 1x maps' bytes.
     auto oneX = [](std::string_view name) {

@@ -20,6 +20,11 @@ bool sameLighting(const GlobeLightingInput& a, const GlobeLightingInput& b) {
            sameColor(a.light.diffuse, b.light.diffuse);
 }
 
+// A point on the globe's surface is seen from the eye when the eye stands above its tangent plane.
+bool facesEye(const Vec3& p, const Vec3& eye) {
+    return p.x * (eye.x - p.x) + p.y * (eye.y - p.y) + p.z * (eye.z - p.z) > 0;
+}
+
 }  // namespace
 
 void Globe::emitSphere(double radius, int slices, int stacks, bool texcoords) const {
@@ -111,10 +116,11 @@ void Globe::upload() {
     }
 }
 
-void Globe::draw(const WorldScene& s, bool dense) {
-    dense_ = dense_ || dense;
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
+void Globe::draw(const WorldScene& s, const ViewScene& v, int deviceWidth) {
+    dense_ = dense_ || usesDenseMaps(v, deviceWidth);
+    // Nothing reads depth: the culled sphere covers each pixel once and the markers drawn lie on
+    // its near side (the others are left out below), which spares the depth clear's pass.
+    glDisable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     setBlending(Blending::Opaque);
@@ -139,10 +145,12 @@ void Globe::draw(const WorldScene& s, bool dense) {
         glCallList(globeList_);
     }
 
-    // Site markers: proxies of one small sphere, drawn with the marker material.
+    // Site markers: proxies of one small sphere, drawn with the marker material over the globe.
     setMaterialColors(lib[2]);
-    for (const Marker& m : s.markers) {
-        if (!m.visible) continue;
+    const Vec3 eye = v.camera.position();
+    for (std::size_t i = 0; i < s.markers.size(); ++i) {
+        const Marker& m = s.markers[i];
+        if (!m.visible || !facesEye(s.markerWorldPosition(static_cast<int>(i)), eye)) continue;
         glPushMatrix();
         glTranslated(m.localPosition.x, m.localPosition.y, m.localPosition.z);
         glCallList(markerList_);

@@ -19,9 +19,9 @@ public:
     Globe(const GlCaps& caps, MaterialTextures& textures) : caps_(caps), textures_(textures) {}
     // Compiles the two spheres the first time.
     void build();
-    // Dense asks for the 2x maps (a view that magnifies the 1x ones); once asked, the globe keeps
-    // them, so views of several sizes share one bake.
-    void draw(const WorldScene& s, bool dense);
+    // A view drawn deviceWidth pixels wide that magnifies the 1x maps asks for the 2x maps; once
+    // asked, the globe keeps them, so views of several sizes share one bake.
+    void draw(const WorldScene& s, const ViewScene& v, int deviceWidth);
     void destroy();
 
 private:

@@ -45,7 +45,7 @@ struct GlRenderer::Impl {
     void drawScene3d(const WorldScene& w, const ViewScene& v, double pixelScale, bool cleared, int deviceWidth) {
         if (!cleared) {
             glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glClear(GL_COLOR_BUFFER_BIT);
         }
         glMatrixMode(GL_PROJECTION);
         glLoadMatrixf(v.projectionMatrix().toFloat().data());
@@ -70,7 +70,7 @@ struct GlRenderer::Impl {
         sky.draw(w.sky.bands);
         stars.draw(v, dome, pixelScale);
         gl::endSky();
-        if (w.globeVisible) globe.draw(w, usesDenseMaps(v, deviceWidth));
+        if (w.globeVisible) globe.draw(w, v, deviceWidth);
     }
 
     void clearView(const RenderTarget& t) {
@@ -94,7 +94,6 @@ struct GlRenderer::Impl {
         glScissor(area.x, area.y, area.width, area.height);
         glEnable(GL_SCISSOR_TEST);
         hud.setScale(t.hudScale);
-        glDepthMask(GL_TRUE);
         glShadeModel(GL_SMOOTH);
         glDisable(GL_FOG);
         sky.sync(w.sky.bands);
@@ -107,6 +106,7 @@ struct GlRenderer::Impl {
         hud.drawTexts(v);
         hud.drawSprites(v);
         hud.drawOverlay(v);
+        // Depth writes back on, as a context starts, for whatever draws next (nothing here reads depth).
         glDepthMask(GL_TRUE);
         glDisable(GL_SCISSOR_TEST);
         if (t.countFrame) ++framesRendered;
@@ -133,9 +133,8 @@ void GlRenderer::clearView(const RenderTarget& target) { impl_->clearView(target
 void GlRenderer::clearDrawable(int width, int height) {
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
-    glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT);
 }
 
 void GlRenderer::adoptPicture(MaterialRef ref, TexturePixels pixels) { impl_->textures.adopt(ref, std::move(pixels)); }

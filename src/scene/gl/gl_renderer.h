@@ -44,9 +44,9 @@ public:
     void render(const Scene& scene, const RenderTarget& target = {}) { render(scene, scene, target); }
     // Paints the target black (a monitor that does not show the show).
     void clearView(const RenderTarget& target);
-    // Clears the whole drawable, colour and depth, in one go: for views side by side on one
-    // surface far cheaper than each view's own clear, which a driver does pixel by pixel when
-    // it covers only part of the drawable.
+    // Clears the whole drawable's colour (nothing reads depth) in one go: for views side by side
+    // on one surface far cheaper than each view's own clear, which a driver does pixel by pixel
+    // when it covers only part of the drawable.
     void clearDrawable(int width, int height);
     // A picture decoded ahead of its first draw (decodeMaterialPicture); uploaded when first
     // drawn instead of decoding it then. Ignored once the material has been drawn.
