@@ -246,6 +246,8 @@ int runLive(const AppOptions& o, SaverSystem& sys, const std::string& campaignUr
 
     RealWallClock wall;
     ShowApp app(wall, win->glProc(), o.hiddenExtensions);
+    // On the real clock a frame waits for no bake; a recording's frames each wait for their own.
+    app.renderer().bakeGlobeInBackground(true);
     TraceFile trace(o, sys);
     if (!trace.usable()) return 1;
     app.setTrace(trace.get());

@@ -239,6 +239,7 @@ bool ShowApp::render(bool force, const std::function<void(std::size_t)>& beginVi
     ++form_.frameStats.frames;
     key_.clear();
     key_.add(form_.scene);
+    key_.addValue(renderer_->globeBakesFinished());
     if (drawn_ && !force && key_ == drawnKey_) return false;
     if (views_.empty()) resize(form_.scene.viewWidth, form_.scene.viewWidth, form_.scene.viewHeight);
     // Drawn before any view, as the views then draw over the part of the drawable it used.

@@ -109,7 +109,8 @@ bool bakeLitGlobe(const TexturePixels& day, const TexturePixels* night, const Gl
     auto column = [w](const TexturePixels& map, int x) {
         return static_cast<std::size_t>(map.width == w ? x : static_cast<int>(static_cast<long long>(x) * map.width / w)) * 4;
     };
-    // Run once a second on the drawing thread: kept to a few float operations per channel.
+    // Run about once a minute, on the drawing thread or another core: kept to a few float
+    // operations per channel.
     const float slicesPerTexel = static_cast<float>(kGlobeSlices) / static_cast<float>(w);
     for (int y = 0; y < h; ++y) {
         // Texel centres: v = (y + 0.5) / h runs up the map, the sphere's rows run down from v = 1.

@@ -60,13 +60,16 @@ bool bakeLitGlobe(const TexturePixels& day, const TexturePixels* night, const Gl
 // Screen pixels per map texel across the globe's width in a view drawn deviceWidth pixels wide:
 // the globe's diameter on screen over the half of a mapWidth-texel map it shows.
 double globeMapMagnification(const ViewScene& view, int deviceWidth, int mapWidth);
-// Past this the 1x map's texels show as blur, and the 2x maps are drawn instead (the same
-// threshold as the 2x pictures': 1.5 is nearer 2 than 1 texel per pixel).
+// Past this a map's texels show as blur, and the maps of twice its density are drawn instead
+// (the same threshold as the 2x pictures': 1.5 is nearer 2 than 1 texel per pixel): the 2x
+// maps where the 1x map would be magnified more, the 4x day map where even the 2x one would.
 inline constexpr double kDenseMapMagnification = 1.5;
 inline constexpr int kMapWidth = 1024;  // the 1x maps' width, which the choice is judged by
-inline bool usesDenseMaps(const ViewScene& view, int deviceWidth) {
-    return globeMapMagnification(view, deviceWidth, kMapWidth) > kDenseMapMagnification;
+inline Density mapDensityFor(const ViewScene& view, int deviceWidth) {
+    const double m = globeMapMagnification(view, deviceWidth, kMapWidth);
+    return m > 2 * kDenseMapMagnification ? Density::X4 : m > kDenseMapMagnification ? Density::X2 : Density::X1;
 }
+inline bool usesDenseMaps(const ViewScene& view, int deviceWidth) { return mapDensityFor(view, deviceWidth) != Density::X1; }
 
 // The lit colour of a globe vertex whose normal (in the globe's frame) makes the given angle
 // with the sun after the turn, per channel and clamped to 0..1 as fixed-function lighting gives

@@ -144,11 +144,16 @@ void refreshMipmapChain(std::vector<std::vector<unsigned char>>& levels, int w, 
 
 std::optional<TexturePixels> decodeMaterialPicture(const AssetSource& assets, MaterialRef ref, bool dense,
                                                    MipChain chain) {
+    return decodeMaterialPicture(assets, ref, dense ? Density::X2 : Density::X1, chain);
+}
+
+std::optional<TexturePixels> decodeMaterialPicture(const AssetSource& assets, MaterialRef ref, Density density,
+                                                   MipChain chain) {
     if (ref.index < 0) return std::nullopt;
     const auto& lib = materialLibrary(ref.library);
     if (ref.index >= static_cast<int>(lib.size())) return std::nullopt;
     const MaterialDef& m = lib[static_cast<std::size_t>(ref.index)];
-    const std::string_view name = dense ? m.denseTextureAsset : m.textureAsset;
+    const std::string_view name = textureAssetAt(m, density);
     if (name.empty()) return std::nullopt;
     auto img = decodeJpeg(assets ? assets(name) : std::span<const std::byte>{});
     if (!img) return std::nullopt;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "scene/materials.h"
 #include "scene/scene_model.h"
 
 namespace velmora {
@@ -29,6 +30,9 @@ struct TexturePixels {
 enum class MipChain { Make, Skip };
 std::optional<TexturePixels> decodeMaterialPicture(const AssetSource& assets, MaterialRef ref, bool dense = false,
                                                    MipChain chain = MipChain::Make);
+// The same at the given density; nullopt too where the material has no picture of that density.
+std::optional<TexturePixels> decodeMaterialPicture(const AssetSource& assets, MaterialRef ref, Density density,
+                                                   MipChain chain);
 
 // The next mipmap level of a w x h RGBA image (src holds w * h * 4 bytes): each texel the mean
 // of the 2x2 texels under it (2x1 or 1x2 once a side is down to one), each row's pair averaged

@@ -41,18 +41,27 @@ std::vector<MaterialDef> makeSiteLibrary(bool icons) {
 
 }  // namespace
 
+std::string_view textureAssetAt(const MaterialDef& m, Density d) {
+    switch (d) {
+        case Density::X1: return m.textureAsset;
+        case Density::X2: return m.denseTextureAsset;
+        case Density::X4: return m.quadTextureAsset;
+    }
+    return {};
+}
+
 const std::vector<MaterialDef>& materialLibrary(MaterialLibraryId id) {
     static const std::vector<MaterialDef> kMain = {
         {"Day", {1, 1, 1, 1}, {0, 0, 0, 1}, {0.2f, 0.2f, 0.2f, 1}, Blending::Opaque, "Day",
-         TextureMode::Modulate, true, 1.0, "Day_2x"},
+         TextureMode::Modulate, true, 1.0, "Day_2x", "Day_4x"},
         {"Night", {1, 1, 1, 1}, {0, 0, 0, 1}, {0.2f, 0.2f, 0.2f, 1}, Blending::Additive, "Night",
-         TextureMode::Modulate, true, 0.65, "Night_2x"},
+         TextureMode::Modulate, true, 0.65, "Night_2x", ""},
         {"CityGlow", {100.0f / 255, 100.0f / 255, 100.0f / 255, 1}, {1, 152.0f / 255, 0, 1},
-         {0.2f, 0.2f, 0.2f, 1}, Blending::Opaque, "", TextureMode::Decal, false, 1.0, ""},
+         {0.2f, 0.2f, 0.2f, 1}, Blending::Opaque, "", TextureMode::Decal, false, 1.0, "", ""},
         {"PreviewPic", {0.8f, 0.8f, 0.8f, 1}, {0, 0, 0, 1}, {0.2f, 0.2f, 0.2f, 1}, Blending::Opaque,
-         "PreviewPic", TextureMode::Decal, false, 1.0, ""},
+         "PreviewPic", TextureMode::Decal, false, 1.0, "", ""},
         {"velmora", {0.8f, 0.8f, 0.8f, 0.9f}, {0, 0, 0, 1}, {0.2f, 0.2f, 0.2f, 1},
-         Blending::Transparency, "velmora", TextureMode::Decal, false, 1.0, "velmora_2x"},
+         Blending::Transparency, "velmora", TextureMode::Decal, false, 1.0, "velmora_2x", ""},
     };
     static const std::vector<MaterialDef> kWonder = makeSiteLibrary(false);
     static const std::vector<MaterialDef> kIcon = makeSiteLibrary(true);

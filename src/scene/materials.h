@@ -24,7 +24,14 @@ struct MaterialDef {
     double imageGamma = 1.0;
     // The same picture at twice the density, for views from kDensePictureScale on; empty: none.
     std::string_view denseTextureAsset;
+    // At four times the density (the day map, for views that magnify even the 2x one); empty: none.
+    std::string_view quadTextureAsset;
 };
+
+// How many texels a side a material's picture has: its own, twice or four times as many.
+enum class Density { X1, X2, X4 };
+// The asset of the material's picture at that density; empty when it has none.
+std::string_view textureAssetAt(const MaterialDef& m, Density d);
 
 // From this HUD scale on, a view draws the 2x pictures, fonts and dialog picture (a quarter-step
 // scale of 1.5 is nearer 2 than 1 in texels per pixel once the 1x picture is magnified).

@@ -103,6 +103,8 @@ TEST(Assets, HighDpiPicturesAreTwiceTheirSiblings) {
         cases.push_back({"assets/pictures/icons/" + std::string(name), 64, 64});
     }
     for (const Case& c : cases) expectPicture(c.rel + std::string(kDenseAssetSuffix) + ".jpg", c.w * 2, c.h * 2);
+    // The day map also at four times the size, over the 2x night map texel for texel pair.
+    expectPicture("assets/maps/day_4x.jpg", 4096, 2048);
 }
 
 TEST(Assets, ProgramIcon) {

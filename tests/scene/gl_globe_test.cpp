@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <GL/gl.h>
@@ -43,15 +45,15 @@ TEST_F(GlGlobe, DaySideShowsTheMapAndNightSideTheCityLights) {
 
 namespace {
 
-bool isDenseMapName(std::string_view name) { return name == "Day_2x" || name == "Night_2x"; }
+bool isDenseMapName(std::string_view name) { return name == "Day_2x" || name == "Night_2x" || name == "Day_4x"; }
 
 // A scene whose globe covers the view, magnified past the dense maps' threshold; the turn puts
 // the day side (or the night side, with its city lights) in front of the camera.
-Scene magnifiedGlobe(Scene s, double turn) {
+Scene magnifiedGlobe(Scene s, double turn, double zoom = 4) {
     setTurnAngle(s, turn);
     s.camera.azimuth = 0;
     s.camera.height = 0;
-    s.camera.focalLength *= 4;
+    s.camera.focalLength *= zoom;
     s.sky.stars.clear();
     return s;
 }
@@ -80,16 +82,17 @@ TEST_F(GlGlobe, TheMagnificationIsTheDrawnDiscsWidthOverHalfTheMap) {
     EXPECT_NEAR(right - left + 1, globeMapMagnification(s, kW, 1024) * 512, 2.0);
 }
 
-TEST(GlobeMaps, ViewsThatMagnifyTheMapMoreThanOneAndAHalfTimesTakeThe2xMaps) {
+TEST(GlobeMaps, ViewsThatMagnifyAMapMoreThanOneAndAHalfTimesTakeTheMapsOfTwiceItsDensity) {
     struct Case {
         int hudWidth, deviceWidth;
         double magnification;  // screen pixels per 1x texel, about
-        bool dense;
+        Density density;
     } cases[] = {
-        {960, 960, 0.83, false},   {1280, 1280, 1.11, false}, {1600, 1600, 1.39, false},
-        {1920, 1920, 1.66, true},  {3840, 3840, 3.33, true},
-        {1280, 2560, 2.22, true},  // a 1280-pixel HUD drawn at 2x: the device's pixels count
-        {250, 250, 0.22, false},
+        {960, 960, 0.83, Density::X1},   {1280, 1280, 1.11, Density::X1}, {1600, 1600, 1.39, Density::X1},
+        {1920, 1920, 1.66, Density::X2}, {2560, 2560, 2.22, Density::X2}, {3440, 3440, 2.98, Density::X2},
+        {3840, 3840, 3.33, Density::X4}, {7680, 7680, 6.66, Density::X4},
+        {1280, 2560, 2.22, Density::X2},  // a 1280-pixel HUD drawn at 2x: the device's pixels count
+        {1920, 3840, 3.33, Density::X4},  {250, 250, 0.22, Density::X1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deviceWidth);
@@ -98,7 +101,8 @@ TEST(GlobeMaps, ViewsThatMagnifyTheMapMoreThanOneAndAHalfTimesTakeThe2xMaps) {
         s.viewHeight = c.hudWidth * 9 / 16;
         s.camera.focalLength = c.hudWidth * 80.0 / 800.0;  // as the layout sets it
         EXPECT_NEAR(globeMapMagnification(s, c.deviceWidth, 1024), c.magnification, 0.01);
-        EXPECT_EQ(usesDenseMaps(s, c.deviceWidth), c.dense);
+        EXPECT_EQ(mapDensityFor(s, c.deviceWidth), c.density);
+        EXPECT_EQ(usesDenseMaps(s, c.deviceWidth), c.density != Density::X1);
     }
 }
 
@@ -116,6 +120,41 @@ TEST_F(GlGlobe, AMagnifiedGlobeDecodesThe2xMapsOnceAndAViewThatDoesNotNever) {
     draw(magnifiedGlobe(s, 160), r, 2);
     EXPECT_EQ(asked["Day_2x"], 1);
     EXPECT_EQ(asked["Night_2x"], 1);
+    EXPECT_EQ(asked.count("Day_4x"), 0u);
+    // Twice as close the 2x map is magnified too: the 4x day map, over the 2x night map.
+    ASSERT_EQ(mapDensityFor(magnifiedGlobe(s, 160, 8), kW), Density::X4);
+    draw(magnifiedGlobe(s, 160, 8), r, 2);
+    draw(magnifiedGlobe(s, -20, 8), r, 2);
+    EXPECT_EQ(asked["Day_4x"], 1);
+    EXPECT_EQ(asked["Day_2x"], 1);
+    EXPECT_EQ(asked["Night_2x"], 1);
+}
+
+// A live show draws the 1x bake at once and the dense one once it is done on another core,
+// and then exactly what a recording draws; the finished bake alone asks for a new frame.
+TEST_F(GlGlobe, ALiveGlobeDrawsThe1xBakeUntilTheDenseOneIsDone) {
+    for (double zoom : {4.0, 8.0}) {
+        SCOPED_TRACE(zoom);
+        const Scene s = magnifiedGlobe(baseScene(), -20, zoom);
+        GlRenderer exact(embeddedAsset, &EglOffscreen::glProc, "");
+        const auto dense = draw(s, exact);
+        const auto oneX = [&] {
+            GlRenderer r([](std::string_view n) { return isDenseMapName(n) ? std::span<const std::byte>{} : embeddedAsset(n); },
+                         &EglOffscreen::glProc, "");
+            return draw(s, r);
+        }();
+        ASSERT_NE(dense, oneX);
+        GlRenderer live(embeddedAsset, &EglOffscreen::glProc, "");
+        live.bakeGlobeInBackground(true);
+        EXPECT_EQ(draw(s, live), oneX) << "the first frame waits for no dense map";
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (live.globeBakesFinished() == 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(live.globeBakesFinished(), 1u);
+        EXPECT_EQ(draw(s, live), dense);
+        EXPECT_EQ(draw(s, live), dense);
+        EXPECT_EQ(live.globeBakesFinished(), 1u);
+    }
 }
 
 // The globe and its markers are drawn without reading depth: a drawable whose depth holds

@@ -146,6 +146,20 @@ TEST(GlobeBake, CarriesItsMipChainReusesItsBuffersAndNeedsADayMap) {
     EXPECT_EQ(texel(small, kMinBakeWidth * 3 / 4, kMinBakeHeight / 2)[0], round255(255 * 0.06))
         << "longitude 270, away from the sun, reads the second, dimmed";
 
+    // The 4x day map over the 2x night map: the night read exactly as if doubled texel for texel.
+    TexturePixels pattern = solid(kW / 2, kH / 2, 0, 0, 0), doubled = solid(kW, kH, 0, 0, 0);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const auto v = static_cast<unsigned char>((x / 2 * 37 + y / 2 * 101 + c * 53) % 251);
+                pattern.levels[0][((y / 2) * (kW / 2) + x / 2) * 4 + c] = v;
+                doubled.levels[0][(static_cast<std::size_t>(y) * kW + x) * 4 + c] = v;
+            }
+    TexturePixels fromHalf, fromDoubled;
+    ASSERT_TRUE(bakeLitGlobe(day, &pattern, lighting(150, true), fromHalf));
+    ASSERT_TRUE(bakeLitGlobe(day, &doubled, lighting(150, true), fromDoubled));
+    EXPECT_EQ(fromHalf.levels, fromDoubled.levels);
+
     std::vector<const unsigned char*> buffers;
     for (const auto& level : out.levels) buffers.push_back(level.data());
     ASSERT_TRUE(bakeLitGlobe(day, &night, lighting(80, true), out));

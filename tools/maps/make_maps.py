@@ -3,7 +3,7 @@
 """Builds the globe's day and night maps from the public-domain NASA imagery
 in Debian's xplanet-images.
 
-usage: make_maps.py SRC_DIR OUT_DIR
+usage: make_maps.py SRC_DIR OUT_DIR [DETAIL_JPG]
 
 SRC_DIR holds earth.jpg and night.jpg (2048 x 1024, equirectangular,
 longitude -180 at the left edge). OUT_DIR receives day.jpg and night.jpg:
@@ -11,6 +11,11 @@ longitude -180 at the left edge). OUT_DIR receives day.jpg and night.jpg:
 north up, as the globe's texture mapping expects; and day_2x.jpg and
 night_2x.jpg, the same at the sources' full 2048 x 1024, for views that
 magnify the globe.
+
+DETAIL_JPG, when given, is a 4096 x 2048 day map laid out like earth.jpg;
+OUT_DIR then also receives day_4x.jpg: earth.jpg doubled, with the finest
+octave of DETAIL_JPG's detail added where the two maps agree in colour
+(see add_detail), so that it keeps the look of the other day maps.
 
 The output depends only on the inputs and the Pillow/libjpeg build, so
 reruns on the same system are byte-identical.
@@ -48,6 +53,53 @@ def load_equirect(path, factor):
     return np.roll(a, -a.shape[1] // 2, axis=1)
 
 
+# The 4x day map's extra detail is taken only where the detail map, its colours fitted to ours,
+# lies within DETAIL_AGREE of our map (RGB distance, averaged over 5 x 5 texels), fading out by
+# DETAIL_DIFFER: its snow cover, sea floor and desert tones must not print their edges on our
+# land and ocean.
+DETAIL_AGREE = 40.0
+DETAIL_DIFFER = 100.0
+
+
+def reduce2(a):
+    return 0.25 * (a[0::2, 0::2] + a[1::2, 0::2] + a[0::2, 1::2] + a[1::2, 1::2])
+
+
+def double(a):
+    """Linear doubling with texel centres aligned, wrapping in longitude, clamped at the poles."""
+    h = np.empty((a.shape[0], 2 * a.shape[1]) + a.shape[2:])
+    h[:, 0::2] = 0.75 * a + 0.25 * np.roll(a, 1, axis=1)
+    h[:, 1::2] = 0.75 * a + 0.25 * np.roll(a, -1, axis=1)
+    v = np.empty((2 * a.shape[0],) + h.shape[1:])
+    v[0::2] = 0.75 * h + 0.25 * np.concatenate([h[:1], h[:-1]], axis=0)
+    v[1::2] = 0.75 * h + 0.25 * np.concatenate([h[1:], h[-1:]], axis=0)
+    return v
+
+
+def box_mean(a, k):
+    """Mean over (2k + 1)^2 texels, wrapping in longitude, clamped at the poles."""
+    p = np.pad(np.pad(a, ((k, k), (0, 0)), mode="edge"), ((0, 0), (k, k)), mode="wrap")
+    c = np.cumsum(np.cumsum(np.pad(p, ((1, 0), (1, 0))), axis=0), axis=1)
+    n = 2 * k + 1
+    return (c[n:, n:] - c[:-n, n:] - c[n:, :-n] + c[:-n, :-n]) / (n * n)
+
+
+def add_detail(ours, finer):
+    """ours doubled, plus finer's detail above ours' resolution where the two agree in colour.
+
+    ours is H x W x 3, finer 2H x 2W x 3, both rolled alike. A 2 x 2 average of the result is
+    ours but for that detail, so the map keeps our colours, ice and ocean at every scale the
+    other levels show."""
+    coarse = reduce2(finer)
+    fitted = np.empty_like(coarse)
+    for c in range(3):
+        gain, offset = np.polyfit(coarse[..., c].ravel(), ours[..., c].ravel(), 1)
+        fitted[..., c] = gain * coarse[..., c] + offset
+    distance = box_mean(np.sqrt(((ours - fitted) ** 2).sum(axis=2)), 2)
+    weight = np.clip((DETAIL_DIFFER - distance) / (DETAIL_DIFFER - DETAIL_AGREE), 0.0, 1.0)
+    return double(ours) + double(weight)[..., None] * (finer - double(coarse))
+
+
 def night_curve(a):
     lifted = np.clip((a - NIGHT_FLOOR) * NIGHT_GAIN / 255.0, 0.0, 1.0)
     return 255.0 * lifted ** RUNTIME_GAMMA
@@ -61,7 +113,7 @@ def save_jpeg(a, path):
 
 
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) not in (3, 4):
         print(__doc__.strip(), file=sys.stderr)
         return 2
     src, out = argv[1], argv[2]
@@ -70,6 +122,13 @@ def main(argv):
         save_jpeg(load_equirect(os.path.join(src, "earth.jpg"), factor), os.path.join(out, f"day{suffix}.jpg"))
         save_jpeg(night_curve(load_equirect(os.path.join(src, "night.jpg"), factor)),
                   os.path.join(out, f"night{suffix}.jpg"))
+    if len(argv) == 4:
+        finer = np.asarray(Image.open(argv[3]).convert("RGB"), dtype=np.float64)
+        if finer.shape != (4 * HEIGHT, 4 * WIDTH, 3):
+            print(f"{argv[3]}: {finer.shape[1]} x {finer.shape[0]}, not {4 * WIDTH} x {4 * HEIGHT}", file=sys.stderr)
+            return 1
+        ours = load_equirect(os.path.join(src, "earth.jpg"), 2)
+        save_jpeg(add_detail(ours, np.roll(finer, -finer.shape[1] // 2, axis=1)), os.path.join(out, "day_4x.jpg"))
     return 0
 
 

@@ -11,15 +11,6 @@ namespace velmora::gl {
 
 namespace {
 
-bool sameColor(const Color& a, const Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
-
-// Everything the bake reads; the flare's place is not.
-bool sameLighting(const GlobeLightingInput& a, const GlobeLightingInput& b) {
-    return a.turnAngle == b.turnAngle && a.blendNight == b.blendNight && a.sunDeclination == b.sunDeclination &&
-           a.twilightNightLights == b.twilightNightLights && sameColor(a.light.ambient, b.light.ambient) &&
-           sameColor(a.light.diffuse, b.light.diffuse);
-}
-
 // A point on the globe's surface is seen from the eye when the eye stands above its tangent plane.
 bool facesEye(const Vec3& p, const Vec3& eye) {
     return p.x * (eye.x - p.x) + p.y * (eye.y - p.y) + p.z * (eye.z - p.z) > 0;
@@ -61,8 +52,6 @@ void Globe::build() {
 }
 
 unsigned Globe::litTexture(const WorldScene& s) {
-    const TexturePixels* day = textures_.pixels({MaterialLibraryId::Main, 0}, dense_);
-    if (!day) return 0;
     GlobeLightingInput in;
     in.material = &materialLibrary(MaterialLibraryId::Main)[0];
     in.light = s.light;
@@ -71,25 +60,20 @@ unsigned Globe::litTexture(const WorldScene& s) {
     in.twilightNightLights = s.twilightNightLights;
     // The blend where the driver could combine the maps; the day map alone, lit, where it could not.
     in.blendNight = s.earthCombiner && caps_.combinerUsable();
-    if (baked_ && bakedDay_ == day && sameLighting(in, bakedFor_)) return litTexture_;
-    const TexturePixels* night = in.blendNight ? textures_.pixels({MaterialLibraryId::Main, 1}, dense_) : nullptr;
-    if (!bakeLitGlobe(*day, night, in, lit_)) return 0;
-    bakedFor_ = in;
-    bakedDay_ = day;
-    baked_ = true;
-    upload();
-    return litTexture_;
+    if (baker_.update(in, density_)) upload();
+    return baker_.hasPicture() ? litTexture_ : 0;
 }
 
 void Globe::upload() {
-    // A bake of another size (the 2x maps taken up) needs new storage.
-    const bool fresh = !litTexture_ || texWidth_ != lit_.width || texHeight_ != lit_.height;
+    const TexturePixels& lit = baker_.lit();
+    // A bake of another size (the denser maps taken up) needs new storage.
+    const bool fresh = !litTexture_ || texWidth_ != lit.width || texHeight_ != lit.height;
     if (!litTexture_) glGenTextures(1, &litTexture_);
-    texWidth_ = lit_.width;
-    texHeight_ = lit_.height;
+    texWidth_ = lit.width;
+    texHeight_ = lit.height;
     glBindTexture(GL_TEXTURE_2D, litTexture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    const bool chain = lit_.levels.size() > 1;
+    const bool chain = lit.levels.size() > 1;
     if (fresh) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         // Without its own chain (a map whose sides are not powers of two) the picture is drawn
@@ -100,24 +84,24 @@ void Globe::upload() {
                             std::min(caps_.maxAnisotropy, materialLibrary(MaterialLibraryId::Main)[0].anisotropic ? 2.0f : 1.0f));
     }
     // Levels larger than the driver takes are left out: the chain starts where it fits.
-    const std::size_t first = firstLevelWithin(lit_.width, lit_.height, lit_.levels.size(), caps_.maxTextureSize);
-    int w = std::max(1, lit_.width >> first), h = std::max(1, lit_.height >> first);
-    for (std::size_t level = first; level < lit_.levels.size(); ++level) {
+    const std::size_t first = firstLevelWithin(lit.width, lit.height, lit.levels.size(), caps_.maxTextureSize);
+    int w = std::max(1, lit.width >> first), h = std::max(1, lit.height >> first);
+    for (std::size_t level = first; level < lit.levels.size(); ++level) {
         const auto target = static_cast<GLint>(level - first);
         // The size never changes after the first bake: later bakes refill the same storage.
         if (fresh)
             glTexImage2D(GL_TEXTURE_2D, target, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         lit_.levels[level].data());
+                         lit.levels[level].data());
         else
             glTexSubImage2D(GL_TEXTURE_2D, target, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE,
-                            lit_.levels[level].data());
+                            lit.levels[level].data());
         w = std::max(1, w / 2);
         h = std::max(1, h / 2);
     }
 }
 
 void Globe::draw(const WorldScene& s, const ViewScene& v, int deviceWidth) {
-    dense_ = dense_ || usesDenseMaps(v, deviceWidth);
+    density_ = std::max(density_, mapDensityFor(v, deviceWidth));
     // Nothing reads depth: the culled sphere covers each pixel once and the markers drawn lie on
     // its near side (the others are left out below), which spares the depth clear's pass.
     glDisable(GL_DEPTH_TEST);
@@ -165,9 +149,8 @@ void Globe::destroy() {
     deleteList(globeList_);
     deleteList(markerList_);
     deleteTexture(litTexture_);
-    baked_ = false;
-    dense_ = false;
-    bakedDay_ = nullptr;
+    baker_.reset();
+    density_ = Density::X1;
     texWidth_ = texHeight_ = 0;
 }
 

@@ -5,6 +5,7 @@
 #include "scene/gl/gl_caps.h"
 #include "scene/gl/gl_material_textures.h"
 #include "scene/globe_bake.h"
+#include "scene/globe_baker.h"
 #include "scene/scene_model.h"
 
 namespace velmora::gl {
@@ -13,15 +14,20 @@ namespace velmora::gl {
 // draws unlit with one texture: the day map already lit (and blended with the night map where
 // the driver would combine them), baked again whenever the light changes or the turn reaches
 // its next bake step. Texturing the two maps per pixel was most of the globe's cost on a
-// software rasteriser; a bake is a few milliseconds about once a minute.
+// software rasteriser; a bake is a few milliseconds about once a minute (a tenth of a second
+// with the 4x map, on another core where the show is live).
 class Globe {
 public:
-    Globe(const GlCaps& caps, MaterialTextures& textures) : caps_(caps), textures_(textures) {}
+    Globe(const GlCaps& caps, MaterialTextures& textures)
+        : caps_(caps), textures_(textures), baker_(textures.assets(), [&textures](MaterialRef r) { return textures.pixels(r); }) {}
     // Compiles the two spheres the first time.
     void build();
-    // A view drawn deviceWidth pixels wide that magnifies the 1x maps asks for the 2x maps; once
-    // asked, the globe keeps them, so views of several sizes share one bake.
+    // A view drawn deviceWidth pixels wide that magnifies the 1x maps asks for denser ones;
+    // once asked, the globe keeps the densest, so views of several sizes share one bake.
     void draw(const WorldScene& s, const ViewScene& v, int deviceWidth);
+    // Bakes on another core while the last picture is drawn (see GlobeBaker).
+    void bakeInBackground(bool on) { baker_.setBackground(on); }
+    unsigned long finishedBakes() const { return baker_.finishedBakes(); }
     void destroy();
 
 private:
@@ -32,14 +38,11 @@ private:
 
     const GlCaps& caps_;
     MaterialTextures& textures_;
+    GlobeBaker baker_;
     unsigned globeList_ = 0, markerList_ = 0;
     unsigned litTexture_ = 0;
-    bool baked_ = false;
-    bool dense_ = false;
-    const TexturePixels* bakedDay_ = nullptr;  // the day map the bake was made from
+    Density density_ = Density::X1;
     int texWidth_ = 0, texHeight_ = 0;  // the texture's storage
-    GlobeLightingInput bakedFor_;
-    TexturePixels lit_;  // kept so that the next bake reuses its buffers
 };
 
 }  // namespace velmora::gl

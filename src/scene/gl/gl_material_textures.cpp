@@ -8,24 +8,22 @@
 
 namespace velmora::gl {
 
-const TexturePixels* MaterialTextures::pixels(MaterialRef ref, bool dense) {
+const TexturePixels* MaterialTextures::pixels(MaterialRef ref) {
     if (ref.index < 0) return nullptr;
     const auto& lib = materialLibrary(ref.library);
     if (ref.index >= static_cast<int>(lib.size())) return nullptr;
-    if (dense && lib[static_cast<std::size_t>(ref.index)].denseTextureAsset.empty()) dense = false;
-    const Key key = keyOf(ref, dense);
-    if (auto it = pictures_.find(key); it != pictures_.end())
-        return it->second ? &*it->second : dense ? pixels(ref, false) : nullptr;
+    const Key key = keyOf(ref);
+    if (auto it = pictures_.find(key); it != pictures_.end()) return it->second ? &*it->second : nullptr;
     std::optional<TexturePixels>& p = pictures_[key];
     if (auto ahead = adopted_.find(key); ahead != adopted_.end()) {
         p = std::move(ahead->second);
         adopted_.erase(ahead);
     } else {
-        p = decodeMaterialPicture(assets_, ref, dense, MipChain::Skip);
+        p = decodeMaterialPicture(assets_, ref, false, MipChain::Skip);
     }
     if (!p || p->levels.empty()) {
         p.reset();
-        return dense ? pixels(ref, false) : nullptr;
+        return nullptr;
     }
     // Only level 0 is read on this side (an adopted picture may bring a chain); the chain is
     // made from whatever is built from it.

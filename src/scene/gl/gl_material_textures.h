@@ -23,10 +23,9 @@ public:
     // missing or does not decode, gives its 1x texture.
     unsigned texture(MaterialRef ref, bool dense = false);
     // The material's picture on this side, decoded once and never uploaded, for a texture made
-    // from it (level 0 alone is kept); null when it has no picture. Dense asks for its 2x
-    // picture, decoded the first time it is asked for; without one, or when it does not decode,
-    // the 1x picture.
-    const TexturePixels* pixels(MaterialRef ref, bool dense = false);
+    // from it (level 0 alone is kept); null when it has no picture.
+    const TexturePixels* pixels(MaterialRef ref);
+    const AssetSource& assets() const { return assets_; }
     // A picture decoded ahead, uploaded at the first draw instead of decoding then; ignored once
     // the material has been drawn.
     void adopt(MaterialRef ref, TexturePixels pixels);

@@ -137,6 +137,10 @@ void GlRenderer::clearDrawable(int width, int height) {
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
+void GlRenderer::bakeGlobeInBackground(bool on) { impl_->globe.bakeInBackground(on); }
+
+unsigned long GlRenderer::globeBakesFinished() const { return impl_->globe.finishedBakes(); }
+
 void GlRenderer::adoptPicture(MaterialRef ref, TexturePixels pixels) { impl_->textures.adopt(ref, std::move(pixels)); }
 
 }  // namespace velmora

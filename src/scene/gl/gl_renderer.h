@@ -51,6 +51,13 @@ public:
     // A picture decoded ahead of its first draw (decodeMaterialPicture); uploaded when first
     // drawn instead of decoding it then. Ignored once the material has been drawn.
     void adoptPicture(MaterialRef ref, TexturePixels pixels);
+    // A live show bakes the globe's light on another core, drawing the last bake until the new
+    // one is done; off (recordings, tests), every frame shows the bake for its own moment. Set
+    // before the first render.
+    void bakeGlobeInBackground(bool on);
+    // Changes when a bake done on another core waits to be drawn: a frame to draw although the
+    // show has not moved.
+    unsigned long globeBakesFinished() const;
 
 private:
     struct Impl;
