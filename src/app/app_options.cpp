@@ -255,6 +255,7 @@ std::optional<AppOptions> parseAppOptions(const std::vector<std::string>& args, 
                 if (v.empty()) return bad("a file");
                 o.traceFile = v;
                 break;
+            case OptionId::GlSamples: o.glSamples = static_cast<int>(whole); break;
             case OptionId::HideGlExtension:
                 if (!o.hiddenExtensions.empty()) o.hiddenExtensions += ' ';
                 o.hiddenExtensions += v;

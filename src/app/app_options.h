@@ -9,6 +9,7 @@
 #include "app/option_table.h"
 #include "host/screen_views.h"
 #include "platform/saver_system.h"
+#include "scene/gl/gl_caps.h"
 
 namespace velmora {
 
@@ -23,6 +24,7 @@ struct AppOptions {
     long every = 1;
     std::optional<std::string> traceFile;
     std::string hiddenExtensions;
+    int glSamples = kAutoSamples;  // --gl-samples: per pixel at the globe's edge
     bool help = false;
     bool version = false;
 

@@ -40,6 +40,10 @@ constexpr OptionRow kOptions[] = {
      G::Diagnostic},
     {OptionId::HideGlExtension, "--hide-gl-extension", "NAME", V::Text, 0, 0, {},
      "treat an OpenGL extension as absent", {}, kOnBoth, G::Diagnostic},
+    {OptionId::GlSamples, "--gl-samples", "N", V::Integer, 0, 16, {},
+     "samples per pixel at the globe's edge where the driver can (0: one;\n"
+     "default: 4 on graphics hardware, one on a software rasteriser)",
+     {}, kOnBoth, G::Diagnostic},
     {OptionId::Root, "--root", "", V::None, 0, 0, {},
      "draw into the window named by $XSCREENSAVER_WINDOW, without it on the\n"
      "root window (the virtual root where the desktop sets one)",

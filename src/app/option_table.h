@@ -19,7 +19,7 @@ enum class OptionSet { Posix, Windows };
 
 // Options with a use of their own; those that only override a setting of the file are Setting.
 enum class OptionId {
-    Help, Version, Record, Size, Frames, RecordFps, Every, StartUtc, MonitorsLayout, Dpi, Trace, HideGlExtension,
+    Help, Version, Record, Size, Frames, RecordFps, Every, StartUtc, MonitorsLayout, Dpi, Trace, HideGlExtension, GlSamples,
     Root, WindowId, Window, Wallpaper, Platform, Fps, MaxFps, Setting,
 };
 

@@ -119,7 +119,7 @@ int runRecording(AppOptions o, SaverSystem& sys, const std::string& campaignUrl)
     }
     NullWindow win(o.width, o.height, std::move(target));
     SimulatedWallClock clock(o.startUtc.value_or(RealWallClock().epochSeconds()));
-    ShowApp app(clock, win.glProc(), o.hiddenExtensions);
+    ShowApp app(clock, win.glProc(), o.hiddenExtensions, o.glSamples);
     TraceFile trace(o, sys);
     if (!trace.usable()) return 1;
     app.setTrace(trace.get());
@@ -245,7 +245,7 @@ int runLive(const AppOptions& o, SaverSystem& sys, const std::string& campaignUr
     }
 
     RealWallClock wall;
-    ShowApp app(wall, win->glProc(), o.hiddenExtensions);
+    ShowApp app(wall, win->glProc(), o.hiddenExtensions, o.glSamples);
     // On the real clock a frame waits for no bake; a recording's frames each wait for their own.
     app.renderer().bakeGlobeInBackground(true);
     TraceFile trace(o, sys);

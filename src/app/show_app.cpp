@@ -74,8 +74,9 @@ StartupPrefetch::~StartupPrefetch() {
     if (work_) work_->finish();
 }
 
-ShowApp::ShowApp(WallClock& clock, GlProcLoader loader, std::string hiddenExtensions) : clock_(clock) {
-    renderer_ = std::make_unique<GlRenderer>(embeddedAsset, loader, std::move(hiddenExtensions));
+ShowApp::ShowApp(WallClock& clock, GlProcLoader loader, std::string hiddenExtensions, int glSamples)
+    : clock_(clock) {
+    renderer_ = std::make_unique<GlRenderer>(embeddedAsset, loader, std::move(hiddenExtensions), glSamples);
 }
 
 ShowApp::~ShowApp() = default;

@@ -56,7 +56,7 @@ struct ShowView {
 // the live window and the offscreen recorder.
 class ShowApp final : public FrameHost {
 public:
-    ShowApp(WallClock& clock, GlProcLoader loader, std::string hiddenExtensions);
+    ShowApp(WallClock& clock, GlProcLoader loader, std::string hiddenExtensions, int glSamples = kAutoSamples);
     ~ShowApp() override;
 
     MainForm& form() { return form_; }

@@ -43,6 +43,8 @@ TEST(AppOptions, NumbersAreTheWholeTextWithinTheirRange) {
         {{"--window-id", "0x2a00007"}, true},  {{"--window-id", "44040199"}, true},
         {{"--window-id", "-5"}, false},        {{"--window-id", "0x"}, false}, {{"--window-id", "$1f"}, false},
         {{"--start-utc", "2024-02-29T23:59:59Z"}, true},
+        {{"--gl-samples", "0"}, true},     {{"--gl-samples", "16"}, true},    {{"--gl-samples", "17"}, false},
+        {{"--gl-samples", "-1"}, false},   {{"--gl-samples", "auto"}, false},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -56,6 +58,8 @@ TEST(AppOptions, NumbersAreTheWholeTextWithinTheirRange) {
     EXPECT_EQ(parse({"--fps", "29.97"})->fps, 29.97);
     EXPECT_EQ(parse({"--window-id", "0x2a00007"})->hostWindow, 0x2a00007u);
     EXPECT_EQ(parse({"--size", "640x360"})->height, 360);
+    EXPECT_EQ(parse({"--gl-samples", "8"})->glSamples, 8);
+    EXPECT_EQ(parse({"--record", "/tmp/x"})->glSamples, kAutoSamples) << "the driver's choice unless asked";
 }
 
 // "--fps" alone is the frame-rate text; a number after it is the recording rate, and anything

@@ -20,21 +20,26 @@ class GlRendering : public GlRenderFixture {};
 
 // Names the driver holds in the current context, counted by asking it about each candidate.
 struct LiveNames {
-    int textures = 0, lists = 0, buffers = 0;
+    int textures = 0, lists = 0, buffers = 0, framebuffers = 0, renderbuffers = 0;
     bool operator==(const LiveNames&) const = default;
     friend std::ostream& operator<<(std::ostream& o, const LiveNames& n) {
-        return o << n.textures << " textures, " << n.lists << " lists, " << n.buffers << " buffers";
+        return o << n.textures << " textures, " << n.lists << " lists, " << n.buffers << " buffers, "
+                 << n.framebuffers << " framebuffers, " << n.renderbuffers << " renderbuffers";
     }
 };
 
 LiveNames liveNames() {
     using IsBufferFn = GLboolean (*)(GLuint);
     auto isBuffer = reinterpret_cast<IsBufferFn>(EglOffscreen::glProc("glIsBuffer"));
+    auto isFramebuffer = reinterpret_cast<IsBufferFn>(EglOffscreen::glProc("glIsFramebuffer"));
+    auto isRenderbuffer = reinterpret_cast<IsBufferFn>(EglOffscreen::glProc("glIsRenderbuffer"));
     LiveNames n;
     for (GLuint name = 1; name <= 8192; ++name) {
         n.textures += glIsTexture(name) == GL_TRUE;
         n.lists += glIsList(name) == GL_TRUE;
         if (isBuffer) n.buffers += isBuffer(name) == GL_TRUE;
+        if (isFramebuffer) n.framebuffers += isFramebuffer(name) == GL_TRUE;
+        if (isRenderbuffer) n.renderbuffers += isRenderbuffer(name) == GL_TRUE;
     }
     return n;
 }
@@ -74,15 +79,21 @@ TEST_F(GlRendering, ARendererMadeAndDestroyedInALoopLeavesNoNamesBehind) {
 
     const LiveNames before = liveNames();
     LiveNames during;
+    // Every other renderer draws the globe's edge with several samples.
     for (int cycle = 0; cycle < 20; ++cycle) {
         SCOPED_TRACE(cycle);
         {
-            GlRenderer r(embeddedAsset, &EglOffscreen::glProc, "");
+            GlRenderer r(embeddedAsset, &EglOffscreen::glProc, "", cycle % 2 ? 4 : kAutoSamples);
             r.prepareSunFlare(s);
             draw(s, r, 3);
             during = liveNames();
             ASSERT_GE(during.textures, before.textures + 4) << "lit globe, sprite, font, ray picture";
             ASSERT_GE(during.lists, before.lists + 6);
+            if (cycle % 2) {
+                ASSERT_GT(r.samples(), 0);
+                ASSERT_GT(during.framebuffers, before.framebuffers) << "the multisample buffer";
+                ASSERT_GT(during.renderbuffers, before.renderbuffers);
+            }
         }
         ASSERT_EQ(liveNames(), before);
     }
@@ -117,9 +128,10 @@ TEST_F(GlRendering, AStillViewDrawsTheSamePictureAndAnyChangeDrawsWhatAFreshRend
     t.position = {40, 40};
     base.texts = {t};
 
-    // What a renderer that has drawn nothing before makes of a scene.
+    // What a renderer that has drawn nothing before makes of a scene, with the samples asked for.
+    int samples = kAutoSamples;
     auto fresh = [&](Scene s) {
-        GlRenderer r(embeddedAsset, &EglOffscreen::glProc, "");
+        GlRenderer r(embeddedAsset, &EglOffscreen::glProc, "", samples);
         return draw(s, r);
     };
     int stars = 0;
@@ -144,16 +156,20 @@ TEST_F(GlRendering, AStillViewDrawsTheSamePictureAndAnyChangeDrawsWhatAFreshRend
         {"a star moves", [](Scene& s) { s.sky.stars[1].declination += 2; }},
         {"the HUD text", [](Scene& s) { s.texts[0].text = "MOVED"; }},
     };
-    for (const Change& c : changes) {
-        SCOPED_TRACE(c.what);
-        GlRenderer r(embeddedAsset, &EglOffscreen::glProc, "");
-        Scene s = base;
-        const auto first = draw(s, r, 1);
-        EXPECT_EQ(draw(s, r, 2), first);
-        c.apply(s);
-        EXPECT_EQ(draw(s, r), fresh(s));
-        EXPECT_EQ(draw(s, r, 2), fresh(s)) << "and drawn again";
-    }
+    // The multisample buffer is kept between frames too.
+    for (int asked : {kAutoSamples, 4})
+        for (const Change& c : changes) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(asked);
+            samples = asked;
+            GlRenderer r(embeddedAsset, &EglOffscreen::glProc, "", samples);
+            Scene s = base;
+            const auto first = draw(s, r, 1);
+            EXPECT_EQ(draw(s, r, 2), first);
+            c.apply(s);
+            EXPECT_EQ(draw(s, r), fresh(s));
+            EXPECT_EQ(draw(s, r, 2), fresh(s)) << "and drawn again";
+        }
 }
 
 }  // namespace velmora

@@ -81,7 +81,7 @@ void Globe::upload() {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, chain ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
         if (caps_.anisotropic)
             glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
-                            std::min(caps_.maxAnisotropy, materialLibrary(MaterialLibraryId::Main)[0].anisotropic ? 2.0f : 1.0f));
+                            caps_.anisotropyFor(materialLibrary(MaterialLibraryId::Main)[0].anisotropic));
     }
     // Levels larger than the driver takes are left out: the chain starts where it fits.
     const std::size_t first = firstLevelWithin(lit.width, lit.height, lit.levels.size(), caps_.maxTextureSize);

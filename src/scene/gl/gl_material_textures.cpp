@@ -63,8 +63,7 @@ unsigned MaterialTextures::texture(MaterialRef ref, bool dense) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     if (caps_.anisotropic)
-        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
-                        std::min(caps_.maxAnisotropy, m.anisotropic ? 2.0f : 1.0f));
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, caps_.anisotropyFor(m.anisotropic));
     for (std::size_t level = first; level < pixels->levels.size(); ++level) {
         glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level - first), GL_RGBA8, w, h, 0, GL_RGBA,
                      GL_UNSIGNED_BYTE, pixels->levels[level].data());

@@ -9,6 +9,7 @@
 #include "scene/gl/gl_globe.h"
 #include "scene/gl/gl_hud.h"
 #include "scene/gl/gl_material_textures.h"
+#include "scene/gl/gl_multisample.h"
 #include "scene/gl/gl_sky.h"
 #include "scene/gl/gl_stars.h"
 #include "scene/globe_bake.h"
@@ -23,17 +24,22 @@ struct GlRenderer::Impl {
     gl::Globe globe;
     gl::Flares flares;
     gl::Hud hud;
+    gl::MultisampleBuffer multisample;
+    int samples = 0;
     long framesRendered = 0;
 
-    Impl(AssetSource assets, GlProcLoader loader, const std::string& hidden)
+    Impl(AssetSource assets, GlProcLoader loader, const std::string& hidden, int requestedSamples)
         : driver(loadGlDriver(loader, hidden)),
           textures(std::move(assets), driver.caps),
           stars(driver.fn),
           globe(driver.caps, textures),
           flares(driver.caps),
-          hud(textures) {}
+          hud(textures),
+          multisample(driver.fn),
+          samples(driver.caps.samplesFor(requestedSamples)) {}
 
     ~Impl() {
+        multisample.destroy();
         hud.destroy();
         flares.destroy();
         globe.destroy();
@@ -42,7 +48,9 @@ struct GlRenderer::Impl {
         textures.destroy();
     }
 
-    void drawScene3d(const WorldScene& w, const ViewScene& v, double pixelScale, bool cleared, int deviceWidth) {
+    // multisampled: drawn into the multisample buffer, where only the globe's edges take samples.
+    void drawScene3d(const WorldScene& w, const ViewScene& v, double pixelScale, bool cleared, int deviceWidth,
+                     bool multisampled) {
         if (!cleared) {
             glClearColor(0, 0, 0, 1);
             glClear(GL_COLOR_BUFFER_BIT);
@@ -70,7 +78,12 @@ struct GlRenderer::Impl {
         sky.draw(w.sky.bands);
         stars.draw(v, dome, pixelScale);
         gl::endSky();
-        if (w.globeVisible) globe.draw(w, v, deviceWidth);
+        if (!w.globeVisible) return;
+        // Stars keep their smoothed points and the sky its bands exactly: only the globe's
+        // limb and markers are sampled more than once a pixel.
+        if (multisampled) glEnable(GL_MULTISAMPLE);
+        globe.draw(w, v, deviceWidth);
+        if (multisampled) glDisable(GL_MULTISAMPLE);
     }
 
     void clearView(const RenderTarget& t) {
@@ -100,7 +113,20 @@ struct GlRenderer::Impl {
         stars.sync(w.sky.stars);
         // Drawn afresh every time: with the globe's lighting baked, the sky, stars and globe cost
         // a software rasteriser less than copying a kept picture of them in and drawing it back.
-        drawScene3d(w, v, t.hudScale, t.cleared, area.width);
+        // With samples, the 3D picture goes through the multisample buffer; flares and HUD are
+        // drawn after its resolve, straight into the target.
+        const bool multisampled =
+            samples > 0 && multisample.begin(samples, area.x, area.y, area.width, area.height, t.countFrame);
+        if (multisampled) {
+            glDisable(GL_MULTISAMPLE);
+            drawScene3d(w, v, t.hudScale, false, area.width, true);
+            glEnable(GL_MULTISAMPLE);
+            // A driver that refuses the resolve gets the picture drawn again without samples.
+            if (!multisample.resolve(area.x, area.y, area.width, area.height))
+                drawScene3d(w, v, t.hudScale, t.cleared, area.width, false);
+        } else {
+            drawScene3d(w, v, t.hudScale, t.cleared, area.width, false);
+        }
         if (w.siteFlareDrawn(v)) flares.draw(v, w.siteFlare, w.siteFlareWorldPosition(), false, t.hudScale);
         if (w.sunFlareDrawn(v)) flares.draw(v, w.sunFlare, w.light.flarePosition, true, t.hudScale);
         hud.drawTexts(v);
@@ -113,12 +139,14 @@ struct GlRenderer::Impl {
     }
 };
 
-GlRenderer::GlRenderer(AssetSource assets, GlProcLoader loader, std::string hiddenExtensions)
-    : impl_(std::make_unique<Impl>(std::move(assets), loader, hiddenExtensions)) {}
+GlRenderer::GlRenderer(AssetSource assets, GlProcLoader loader, std::string hiddenExtensions, int samples)
+    : impl_(std::make_unique<Impl>(std::move(assets), loader, hiddenExtensions, samples)) {}
 
 GlRenderer::~GlRenderer() = default;
 
 const GlCaps& GlRenderer::caps() const { return impl_->driver.caps; }
+
+int GlRenderer::samples() const { return impl_->multisample.broken() ? 0 : impl_->samples; }
 
 void GlRenderer::prepareSunFlare(const WorldScene& world, const ViewScene& view) {
     impl_->flares.prepareSunPicture(world, view, impl_->framesRendered == 0);

@@ -27,12 +27,15 @@ struct RenderTarget {
 // deleted when it is destroyed, so the context must still be current then.
 class GlRenderer {
 public:
-    GlRenderer(AssetSource assets, GlProcLoader loader, std::string hiddenExtensions);
+    // samples: per pixel at the globe's edge where the driver can (GlCaps::samplesFor).
+    GlRenderer(AssetSource assets, GlProcLoader loader, std::string hiddenExtensions, int samples = kAutoSamples);
     ~GlRenderer();
     GlRenderer(const GlRenderer&) = delete;
     GlRenderer& operator=(const GlRenderer&) = delete;
 
     const GlCaps& caps() const;
+    // The samples per pixel the globe's edge is drawn with; 0 for one.
+    int samples() const;
     // Builds the sun flare's ray picture the first time, from the generator state the show's
     // step took for it (nothing until then). The first frame goes without the picture unless
     // the sun's flare is drawn in that frame; it is drawn at the next call.
