@@ -204,6 +204,65 @@ TEST_F(GlGlobe, TheGlobeAndItsMarkersNeedNoDepthBuffer) {
     }
 }
 
+// A globe that magnifies its picture is filtered plainly, one drawn smaller through the mipmaps.
+// A day map of one-texel squares shows which: plain filtering keeps black and white apart where
+// texels are minified (the band next to the limb, or the whole of a small globe), the mipmaps
+// give the grey that averages them.
+TEST_F(GlGlobe, TheFilterFollowsTheGlobesSizeOnScreen) {
+    constexpr int kMap = 512;
+    TexturePixels squares;
+    squares.width = kMap;
+    squares.height = kMap / 2;
+    squares.levels = {std::vector<unsigned char>(static_cast<std::size_t>(kMap) * kMap / 2 * 4, 255)};
+    for (int y = 0; y < kMap / 2; ++y)
+        for (int x = 0; x < kMap; ++x)
+            if ((x + y) % 2)
+                for (int c = 0; c < 3; ++c) squares.levels[0][(static_cast<std::size_t>(y) * kMap + x) * 4 + c] = 0;
+    // The spread of grey levels along the equator between two fractions of the disc's radius,
+    // on both sides of its centre.
+    auto spread = [](const std::vector<unsigned char>& rgb, int left, int right, double from, double to) {
+        const double centre = (left + right) / 2.0, radius = (right - left) / 2.0;
+        double sum = 0, squares = 0;
+        int n = 0;
+        for (int x = left; x <= right; ++x) {
+            const double r = std::abs(x - centre) / radius;
+            if (r < from || r > to) continue;
+            const double l = lum(rgb, x, kH / 2);
+            sum += l, squares += l * l, ++n;
+        }
+        EXPECT_GT(n, 4);
+        return std::sqrt(std::max(0.0, squares / n - (sum / n) * (sum / n)));
+    };
+    struct Case {
+        const char* view;
+        double focalScale;
+        double magnification;  // screen pixels per texel across the globe's width
+        bool plain;
+    } cases[] = {{"a globe that magnifies the map", 1.0, 1.13, true}, {"a small globe, as in a preview", 0.25, 0.28, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.view);
+        GlRenderer r(embeddedAsset, &EglOffscreen::glProc, "GL_ARB_texture_env_combine");
+        r.adoptPicture({MaterialLibraryId::Main, 0}, squares);
+        Scene s = baseScene();
+        s.earthCombiner = false;
+        s.light.ambient = {1.3f, 1.3f, 1.7f, 1};  // every texel lit fully: the squares as they are
+        s.sky.stars.clear();
+        setTurnAngle(s, -20);
+        s.camera.azimuth = 0;
+        s.camera.height = 0;
+        s.camera.focalLength *= c.focalScale;
+        ASSERT_NEAR(globeMapMagnification(s, kW, kMap), c.magnification, 0.01);
+        const auto rgb = draw(s, r);
+        int left = kW, right = -1;
+        for (int x = 0; x < kW; ++x)
+            if (lum(rgb, x, kH / 2) > 0) left = std::min(left, x), right = std::max(right, x);
+        ASSERT_GT(right - left, 40);
+        // Measured: the band 31.6 plain, 20.8 through the mipmaps; the small face 19.8 plain, 4.4.
+        if (c.plain) EXPECT_GT(spread(rgb, left, right, 0.9, 0.97), 26) << "the band at the limb is not averaged";
+        else EXPECT_LT(spread(rgb, left, right, 0.0, 0.6), 12) << "the face is the squares' grey";
+    }
+}
+
 TEST_F(GlGlobe, AMissingOrDamaged2xMapFallsBackToThe1xOne) {
     // The reference: the 2x names answered with the 1x maps' bytes.
     auto oneX = [](std::string_view name) {

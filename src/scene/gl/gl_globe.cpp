@@ -16,6 +16,15 @@ bool facesEye(const Vec3& p, const Vec3& eye) {
     return p.x * (eye.x - p.x) + p.y * (eye.y - p.y) + p.z * (eye.z - p.z) > 0;
 }
 
+bool powerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
+
+// Pixels per texel across the globe's width at which the middle of its face shows a texel on
+// at least a pixel (the face's centre magnifies pi / 2 times the mean). Only the band next to
+// the limb is minified then, along the radius alone, where the mipmaps' choice by the larger
+// axis blurred more than plain filtering aliases; plain filtering costs a software rasteriser
+// a fifth less per frame.
+constexpr double kPlainFilterMagnification = 2 / 3.14159265358979;
+
 }  // namespace
 
 void Globe::emitSphere(double radius, int slices, int stacks, bool texcoords) const {
@@ -100,6 +109,16 @@ void Globe::upload() {
     }
 }
 
+void Globe::chooseMinFilter(const ViewScene& v, int deviceWidth) const {
+    // A picture of other sides has no chain (see upload): plain filtering is all it has.
+    if (!powerOfTwo(texWidth_) || !powerOfTwo(texHeight_)) return;
+    // The level drawn as level 0: the first the driver takes (a whole chain has at most 32).
+    const int width = texWidth_ >> firstLevelWithin(texWidth_, texHeight_, 32, caps_.maxTextureSize);
+    const bool magnified = globeMapMagnification(v, deviceWidth, width) >= kPlainFilterMagnification;
+    // Set every frame, as views of several sizes share the texture; a value already held is only compared.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, magnified ? GL_LINEAR : GL_LINEAR_MIPMAP_LINEAR);
+}
+
 void Globe::draw(const WorldScene& s, const ViewScene& v, int deviceWidth) {
     density_ = std::max(density_, mapDensityFor(v, deviceWidth));
     // Nothing reads depth: the culled sphere covers each pixel once and the markers drawn lie on
@@ -117,6 +136,7 @@ void Globe::draw(const WorldScene& s, const ViewScene& v, int deviceWidth) {
         glDisable(GL_LIGHTING);
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, lit);
+        chooseMinFilter(v, deviceWidth);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
         glCallList(globeList_);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);

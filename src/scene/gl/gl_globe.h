@@ -35,6 +35,8 @@ private:
     // The lit map's texture for this scene, baked when its lighting changed; 0 without a day map.
     unsigned litTexture(const WorldScene& s);
     void upload();
+    // Plain bilinear filtering where the globe magnifies its picture, trilinear elsewhere.
+    void chooseMinFilter(const ViewScene& v, int deviceWidth) const;
 
     const GlCaps& caps_;
     MaterialTextures& textures_;
