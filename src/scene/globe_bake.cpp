@@ -109,6 +109,34 @@ bool bakeLitGlobe(const TexturePixels& day, const TexturePixels* night, const Gl
     auto column = [w](const TexturePixels& map, int x) {
         return static_cast<std::size_t>(map.width == w ? x : static_cast<int>(static_cast<long long>(x) * map.width / w)) * 4;
     };
+    // A night map of half the picture's size (the 2x one under the 4x day map) is read between
+    // its texel centres, as the driver's linear filter showed it: its nearest texel would draw
+    // each city light as a block of four.
+    const bool nightHalf = blend && night->width * 2 == w && night->height * 2 == h;
+    std::vector<float> nightBlend(nightHalf ? static_cast<std::size_t>(night->width) * 3 : 0);
+    std::vector<unsigned char> nightLine(nightHalf ? static_cast<std::size_t>(w) * 4 : 0);
+    auto doubledNightRow = [&](int y) {
+        const int nw = night->width, j = y / 2;
+        const int other = y % 2 ? std::min(j + 1, night->height - 1) : std::max(j - 1, 0);  // clamped at the poles
+        const unsigned char* closer = night->levels[0].data() + static_cast<std::size_t>(j) * nw * 4;
+        const unsigned char* further = night->levels[0].data() + static_cast<std::size_t>(other) * nw * 4;
+        for (int i = 0; i < nw; ++i)
+            for (int c = 0; c < 3; ++c) nightBlend[i * 3 + c] = 0.75f * closer[i * 4 + c] + 0.25f * further[i * 4 + c];
+        for (int i = 0; i < nw; ++i) {
+            const float* mid = &nightBlend[static_cast<std::size_t>(i) * 3];
+            const float* west = &nightBlend[static_cast<std::size_t>((i + nw - 1) % nw) * 3];  // wrapping in longitude
+            const float* east = &nightBlend[static_cast<std::size_t>((i + 1) % nw) * 3];
+            unsigned char* o = &nightLine[static_cast<std::size_t>(i) * 8];
+            for (int c = 0; c < 3; ++c) {
+                o[c] = static_cast<unsigned char>(0.75f * mid[c] + 0.25f * west[c] + 0.5f);
+                o[4 + c] = static_cast<unsigned char>(0.75f * mid[c] + 0.25f * east[c] + 0.5f);
+            }
+        }
+        return nightLine.data();
+    };
+    auto nightTexel = [&](const unsigned char* nightRow, int x) {
+        return nightHalf ? nightRow + static_cast<std::size_t>(x) * 4 : nightRow + column(*night, x);
+    };
     // Run about once a minute, on the drawing thread or another core: kept to a few float
     // operations per channel.
     const float slicesPerTexel = static_cast<float>(kGlobeSlices) / static_cast<float>(w);
@@ -120,7 +148,7 @@ bool bakeLitGlobe(const TexturePixels& day, const TexturePixels* night, const Gl
         const auto* upper = &lit[static_cast<std::size_t>(i0) * kCols];
         const auto* lower = upper + kCols;
         const unsigned char* dayRow = row(day, y);
-        const unsigned char* nightRow = blend ? row(*night, y) : nullptr;
+        const unsigned char* nightRow = !blend ? nullptr : nightHalf ? doubledNightRow(y) : row(*night, y);
         // Row 0 is the south: the map's v runs up.
         const double texelPhi = degToRad(180.0 * (y + 0.5) / h - 90.0);
         const float rowSin = static_cast<float>(std::sin(texelPhi) * sinDec), rowCos = static_cast<float>(std::cos(texelPhi));
@@ -143,12 +171,12 @@ bool bakeLitGlobe(const TexturePixels& day, const TexturePixels* night, const Gl
             const unsigned char* d = dayRow + column(day, x);
             // p lies within 0..1 (the vertices' colours are clamped), so each value within 0..255.
             if (twilight) {
-                const unsigned char* n = nightRow + column(*night, x);
+                const unsigned char* n = nightTexel(nightRow, x);
                 const float lights = nightLightWeight(rowSin + rowCos * columnCos[x]);
                 for (int c = 0; c < 3; ++c)
                     o[c] = static_cast<unsigned char>(std::min(255.0f, d[c] * p[c] + n[c] * lights + 0.5f));
             } else if (nightRow) {
-                const unsigned char* n = nightRow + column(*night, x);
+                const unsigned char* n = nightTexel(nightRow, x);
                 for (int c = 0; c < 3; ++c) o[c] = static_cast<unsigned char>(d[c] * p[c] + n[c] * (1 - p[c]) + 0.5f);
             } else {
                 for (int c = 0; c < 3; ++c) o[c] = static_cast<unsigned char>(d[c] * p[c] + 0.5f);

@@ -50,7 +50,8 @@ struct GlobeLightingInput {
 // kMinBakeHeight: each texel the day texel times the lit colour p (blended with the night texel
 // by p when asked), p interpolated over the sphere's triangles from its vertices exactly as
 // fixed-function lighting shades them, so that drawing the picture unlit shows what the lit,
-// blended maps showed. A map of another size than the picture is read at its nearest texel;
+// blended maps showed. A map of another size than the picture is read at its nearest texel,
+// but for a night map of half its size, read between texel centres as linear filtering does;
 // without a night map the picture is day x p. Fills out's level 0 and its mipmap chain, reusing
 // its buffers (a bake of the same size allocates nothing). Returns false, leaving out as it
 // was, when the day map holds no pixels.

@@ -146,19 +146,35 @@ TEST(GlobeBake, CarriesItsMipChainReusesItsBuffersAndNeedsADayMap) {
     EXPECT_EQ(texel(small, kMinBakeWidth * 3 / 4, kMinBakeHeight / 2)[0], round255(255 * 0.06))
         << "longitude 270, away from the sun, reads the second, dimmed";
 
-    // The 4x day map over the 2x night map: the night read exactly as if doubled texel for texel.
-    TexturePixels pattern = solid(kW / 2, kH / 2, 0, 0, 0), doubled = solid(kW, kH, 0, 0, 0);
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x)
-            for (int c = 0; c < 3; ++c) {
-                const auto v = static_cast<unsigned char>((x / 2 * 37 + y / 2 * 101 + c * 53) % 251);
-                pattern.levels[0][((y / 2) * (kW / 2) + x / 2) * 4 + c] = v;
-                doubled.levels[0][(static_cast<std::size_t>(y) * kW + x) * 4 + c] = v;
-            }
-    TexturePixels fromHalf, fromDoubled;
-    ASSERT_TRUE(bakeLitGlobe(day, &pattern, lighting(150, true), fromHalf));
-    ASSERT_TRUE(bakeLitGlobe(day, &doubled, lighting(150, true), fromDoubled));
-    EXPECT_EQ(fromHalf.levels, fromDoubled.levels);
+    // The 4x day map over the 2x night map: the night read between its texel centres, as the
+    // driver's linear filter drew it (wrapping in longitude, clamped at the poles), not as blocks.
+    TexturePixels pattern = solid(kW / 2, kH / 2, 0, 0, 0), black = solid(kW, kH, 0, 0, 0);
+    auto value = [](int x, int y, int c) { return (x * 37 + y * 101 + c * 53) % 251; };
+    for (int y = 0; y < kH / 2; ++y)
+        for (int x = 0; x < kW / 2; ++x)
+            for (int c = 0; c < 3; ++c)
+                pattern.levels[0][(static_cast<std::size_t>(y) * (kW / 2) + x) * 4 + c] = static_cast<unsigned char>(value(x, y, c));
+    TexturePixels fromHalf;
+    GlobeLightingInput twilight = lighting(150, true);
+    twilight.twilightNightLights = true;  // full lights on the night side: the night texel itself
+    ASSERT_TRUE(bakeLitGlobe(black, &pattern, twilight, fromHalf));
+    auto filtered = [&](double u, double v, int c) {
+        const double fx = u * (kW / 2) - 0.5, fy = std::clamp(v * (kH / 2) - 0.5, 0.0, kH / 2 - 1.0);
+        const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+        const double ax = fx - x0, ay = fy - y0;
+        auto at = [&](int x, int y) { return value((x + kW / 2) % (kW / 2), std::min(y, kH / 2 - 1), c); };
+        return (1 - ay) * ((1 - ax) * at(x0, y0) + ax * at(x0 + 1, y0)) + ay * ((1 - ax) * at(x0, y0 + 1) + ax * at(x0 + 1, y0 + 1));
+    };
+    int checked = 0;
+    for (int y = 0; y < kH; y += 3)
+        for (int x = 0; x < kW; x += 5) {
+            const double u = (x + 0.5) / kW, v = (y + 0.5) / kH;
+            // The night side, well past twilight: longitude + turn near 180 degrees.
+            if (std::cos((360.0 * u + 150) * 3.14159265358979 / 180) > -0.5 || std::abs(v - 0.5) > 0.3) continue;
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(texel(fromHalf, x, y)[c], filtered(u, v, c), 1.0) << x << "," << y;
+            ++checked;
+        }
+    EXPECT_GT(checked, 500);
 
     std::vector<const unsigned char*> buffers;
     for (const auto& level : out.levels) buffers.push_back(level.data());
