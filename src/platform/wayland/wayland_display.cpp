@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "fractional-scale-v1-client.h"
+#include "platform/wayland/wayland_output_power.h"
 #include "viewporter-client.h"
 #include "wlr-layer-shell-unstable-v1-client.h"
 #include "xdg-output-unstable-v1-client.h"
@@ -206,6 +207,7 @@ std::unique_ptr<Display> Display::connect(const char* name, std::string& error) 
         error = "the Wayland compositor offers no wl_compositor";
         return nullptr;
     }
+    d->probePower();  // so that outputs already off are known before anything is drawn
     return d;
 }
 
@@ -215,9 +217,11 @@ Display::~Display() {
     if (pointer_) wl_pointer_destroy(pointer_);
     if (seat_) wl_seat_destroy(seat_);
     for (auto& o : outputs_) {
+        forgetPower(*o);
         if (o->xdgOutput) zxdg_output_v1_destroy(o->xdgOutput);
         wl_output_destroy(o->output);
     }
+    stopPowerWatch();
     if (xdgOutputManager) zxdg_output_manager_v1_destroy(xdgOutputManager);
     if (viewporter) wp_viewporter_destroy(viewporter);
     if (fractionalScale) wp_fractional_scale_manager_v1_destroy(fractionalScale);
@@ -255,6 +259,8 @@ void Display::bindGlobal(std::uint32_t name, const char* interface, std::uint32_
             o->xdgOutput = zxdg_output_manager_v1_get_xdg_output(xdgOutputManager, o->output);
             zxdg_output_v1_add_listener(o->xdgOutput, &Listeners::xdgOutput, o.get());
         }
+    } else if (iface == power::managerInterface.name && !powerManager_) {
+        startPowerWatch(static_cast<zwlr_output_power_manager_v1*>(bind(&power::managerInterface, 1)));
     } else if (iface == wl_output_interface.name) {
         addOutput(name, version);
     } else if (iface == wl_seat_interface.name && !seat_) {
@@ -278,6 +284,7 @@ void Display::addOutput(std::uint32_t name, std::uint32_t version) {
         zxdg_output_v1_add_listener(o->xdgOutput, &Listeners::xdgOutput, o.get());
     }
     outputs_.push_back(std::move(o));
+    powerDueAt_ = 0;  // its mode at the next turn
 }
 
 void Display::removeGlobal(std::uint32_t name) {
@@ -286,6 +293,7 @@ void Display::removeGlobal(std::uint32_t name) {
         std::unique_ptr<Output> gone = std::move(*it);
         outputs_.erase(it);
         if (outputRemoved) outputRemoved(*gone);
+        forgetPower(*gone);
         if (gone->xdgOutput) zxdg_output_v1_destroy(gone->xdgOutput);
         if (wl_output_get_version(gone->output) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
             wl_output_release(gone->output);
@@ -341,6 +349,8 @@ bool Display::failed() const { return wl_display_get_error(display) != 0; }
 bool Display::roundtrip() { return wl_display_roundtrip(display) >= 0; }
 
 bool Display::dispatch(int timeoutMs) {
+    probePower();
+    timeoutMs = std::min(timeoutMs, msUntilPowerProbe());
     while (wl_display_prepare_read(display) != 0)
         if (wl_display_dispatch_pending(display) < 0) return false;
     if (wl_display_flush(display) < 0 && errno != EAGAIN) {
@@ -355,7 +365,7 @@ bool Display::dispatch(int timeoutMs) {
         wl_display_cancel_read(display);
         if (r > 0 && (p.revents & (POLLERR | POLLHUP))) return false;
     }
-    return wl_display_dispatch_pending(display) >= 0;
+    return wl_display_dispatch_pending(display) >= 0 && dispatchPower();
 }
 
 }  // namespace velmora::wayland

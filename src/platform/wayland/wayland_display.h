@@ -7,6 +7,8 @@
 #include <vector>
 
 struct wl_display;
+struct wl_event_queue;
+struct wl_proxy;
 struct wl_registry;
 struct wl_compositor;
 struct wl_output;
@@ -18,6 +20,8 @@ struct xdg_wm_base;
 struct zxdg_output_manager_v1;
 struct zxdg_output_v1;
 struct zwlr_layer_shell_v1;
+struct zwlr_output_power_manager_v1;
+struct zwlr_output_power_v1;
 struct wp_fractional_scale_manager_v1;
 struct wp_viewporter;
 struct xkb_context;
@@ -41,6 +45,9 @@ struct Output {
     int scale = 1;
     int transform = 0;
     bool ready = false;  // its first description is complete
+    // Its power mode where the compositor tells it; on until told otherwise.
+    bool poweredOff = false;
+    zwlr_output_power_v1* powerAsked = nullptr;  // a question about it not yet answered
     std::string name;
     Display* display = nullptr;
 
@@ -72,6 +79,8 @@ public:
     const std::vector<std::unique_ptr<Output>>& outputs() const { return outputs_; }
     // An output became ready or changed its description.
     std::function<void(Output&)> outputChanged;
+    // An output was powered off or on.
+    std::function<void(Output&)> outputPowerChanged;
     // An output is going; its objects are destroyed after the call returns.
     std::function<void(Output&)> outputRemoved;
     // The pointer entered one of our surfaces.
@@ -101,6 +110,16 @@ private:
     void bindGlobal(std::uint32_t name, const char* interface, std::uint32_t version);
     void removeGlobal(std::uint32_t name);
     void addOutput(std::uint32_t name, std::uint32_t version);
+    // Following the outputs' power (wayland_power_watch.cpp).
+    struct PowerListeners;
+    friend struct PowerListeners;
+    void startPowerWatch(zwlr_output_power_manager_v1* manager);
+    void stopPowerWatch();
+    void probePower();
+    int msUntilPowerProbe() const;
+    bool dispatchPower();
+    void forgetPower(Output& o);
+    void setPoweredOff(Output& o, bool off);
     void setSeatCapabilities(std::uint32_t caps);
     void applyCursor();
 
@@ -120,6 +139,10 @@ private:
     std::uint32_t enterSerial_ = 0;
     double pointerX_ = 0, pointerY_ = 0;
     bool cursorHidden_ = false;
+    zwlr_output_power_manager_v1* powerManager_ = nullptr;
+    wl_proxy* powerAsker_ = nullptr;  // the manager, with its answers on powerQueue_
+    wl_event_queue* powerQueue_ = nullptr;
+    double powerDueAt_ = 0;  // steady clock seconds
 };
 
 }  // namespace velmora::wayland

@@ -36,8 +36,9 @@ void WindowState::waitForFrames() {
     const double deadline = secondsNow() + kFrameWaitMs / 1000.0;
     for (;;) {
         bool waiting = false;
+        // A surface whose outputs are all off may never be asked for a frame.
         for (const auto& v : views)
-            if (v->frameCallback && !v->doomed) waiting = true;
+            if (v->frameCallback && !v->doomed && !dark(*v)) waiting = true;
         const double left = deadline - secondsNow();
         if (!waiting || left <= 0) return;
         if (!display->dispatch(std::max(1, static_cast<int>(left * 1000)))) {

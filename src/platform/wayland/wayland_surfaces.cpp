@@ -58,6 +58,13 @@ void preferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale) {
 }
 constexpr wp_fractional_scale_v1_listener fractionalListener{preferredScale};
 
+void surfaceEnter(void* data, wl_surface*, wl_output* output) {
+    auto& entered = static_cast<View*>(data)->entered;
+    if (output && !std::ranges::count(entered, output)) entered.push_back(output);
+}
+void surfaceLeave(void* data, wl_surface*, wl_output* output) { std::erase(static_cast<View*>(data)->entered, output); }
+constexpr wl_surface_listener wlSurfaceListener{surfaceEnter, surfaceLeave};
+
 }  // namespace
 
 void WindowState::createView(Output* output) {
@@ -69,6 +76,7 @@ void WindowState::createView(Output* output) {
     v->output = output;
     v->onOutput = output != nullptr;
     v->surface = wl_compositor_create_surface(d.compositor);
+    wl_surface_add_listener(v->surface, &wlSurfaceListener, v.get());
     if (d.fractionalScale && d.viewporter) {
         v->fractional = wp_fractional_scale_manager_v1_get_fractional_scale(d.fractionalScale, v->surface);
         wp_fractional_scale_v1_add_listener(v->fractional, &fractionalListener, v.get());

@@ -72,6 +72,7 @@ std::unique_ptr<WaylandWindow> WaylandWindow::open(const char* displayName, int 
     if (!m.initEgl(error)) return nullptr;
     m.display->outputChanged = [&m](Output& o) { m.outputChanged(o); };
     m.display->outputRemoved = [&m](Output& o) { m.outputRemoved(o); };
+    m.display->outputPowerChanged = [&m](Output& o) { m.outputPowerChanged(o); };
     m.display->pointerEntered = [&m] { m.pointerEntered(); };
     return w;
 }
@@ -129,7 +130,7 @@ bool WaylandWindow::visible() const {
     if (m.lost) return true;  // the next pump finds out
     auto live = m.liveViews();
     for (const View* v : live)
-        if (!v->frameCallback) return true;
+        if (!v->frameCallback && !m.dark(*v)) return true;
     return live.empty();
 }
 

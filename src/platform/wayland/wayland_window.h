@@ -35,8 +35,9 @@ public:
     std::pair<int, int> cursorPos() override;
 
     bool pumpEvents(const WindowEvents& events) override;
-    // False while every surface waits for a frame callback: the compositor shows none of them
-    // (covered, on an output that is off, under a lock) or has not shown the last frame yet.
+    // False while every surface waits for a frame callback or is only on outputs powered off:
+    // the compositor shows none of them (covered, on an output that is off, under a lock) or
+    // has not shown the last frame yet.
     bool visible() const override;
     // Reads the compositor's events (a frame callback, input) for at most ms milliseconds.
     bool waitForEvents(int ms) override;

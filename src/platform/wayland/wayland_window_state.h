@@ -39,6 +39,7 @@ struct View {
     wl_egl_window* eglWindow = nullptr;
     EGLSurface eglSurface = EGL_NO_SURFACE;
     wl_callback* frameCallback = nullptr;
+    std::vector<wl_output*> entered;  // the outputs the compositor says the surface is on
     int logicalWidth = 0, logicalHeight = 0;
     int toplevelWidth = 0, toplevelHeight = 0;  // the last toplevel configure, applied with its surface's
     int scale120 = 0;                            // fractional scale in 120ths; 0 until told
@@ -104,6 +105,9 @@ struct WindowState {
     void reap();
     void outputChanged(Output& o);
     void outputRemoved(Output& o);
+    void outputPowerChanged(Output& o);
+    // Every output the view is on is powered off (false where none is known).
+    bool dark(const View& v) const;
 
     // Presenting
     void waitForFrames();
