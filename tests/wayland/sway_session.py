@@ -137,6 +137,15 @@ class SwaySession:
             shutil.copy(path, os.path.join(keep, name))
         return path
 
+    @classmethod
+    def two_outputs(cls, width=1024, height=768):
+        """A started session with HEADLESS-1 (width x height) and HEADLESS-2 (800x600 to its
+        right)."""
+        session = cls(width, height)
+        session.start()
+        session.swaymsg("create_output")
+        return session
+
     def stop(self):
         for p in self.procs:
             if p.poll() is None:

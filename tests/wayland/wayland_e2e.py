@@ -46,9 +46,7 @@ class Wayland(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.sway = SwaySession(1024, 768)
-        cls.sway.start()
-        cls.sway.swaymsg("create_output")  # HEADLESS-2, 800x600 to the right
+        cls.sway = SwaySession.two_outputs()
         cls.saver = program_under_test(cls.sway.install(SAVER_BINARY))
         cls.sway.hold_keyboard()
         cls.pointer = None
@@ -152,8 +150,8 @@ class Wayland(unittest.TestCase):
 
     def test_a_covered_wallpaper_draws_nothing_and_comes_back_at_once(self):
         # Under a full-screen window the compositor asks the wallpaper for no frame: it takes no
-        # step until it does, then shows the present at once. (Headless sway goes on asking for
-        # frames with its outputs powered off, so that case cannot be shown here.)
+        # step until it does, then shows the present at once. (Outputs powered off:
+        # wayland_power_e2e.py, since headless outputs cannot be.)
         trace = os.path.join(self.sway.home, "wall.jsonl")
         wall = self.start("--wallpaper", "--trace", trace)
         self.wait_globe("HEADLESS-1")
