@@ -11,6 +11,8 @@ difference of a short and a long recording, so start-up and the one picture each
 --set sky compares the designed and the real sky at 1920x1080 (--sky classic, --sky real);
 give it --frames 3600 or more, so the longer recording crosses a minute of show time and
 carries the globe's rebake.
+--set samples compares the globe drawn with one and with four samples per pixel at 1920x1080
+(--gl-samples 0, --gl-samples 4): the cost of multisampling on a software rasteriser.
 Rounds alternate the order of the set-ups; the load average is kept beside every run, since
 llvmpipe shares the machine's cores with whatever else runs. Writes
 bench/results/<date>-<set>.json unless --no-save.
@@ -36,6 +38,10 @@ SETS = {
     "sky": [
         ("classic", "designed sky, 1920x1080", ["--size", "1920x1080", "--sky", "classic"], 1920 * 1080),
         ("real", "real sky, 1920x1080", ["--size", "1920x1080", "--sky", "real"], 1920 * 1080),
+    ],
+    "samples": [
+        ("one", "one sample, 1920x1080", ["--size", "1920x1080", "--gl-samples", "0"], 1920 * 1080),
+        ("four", "four samples, 1920x1080", ["--size", "1920x1080", "--gl-samples", "4"], 1920 * 1080),
     ],
 }
 

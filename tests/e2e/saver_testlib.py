@@ -31,12 +31,13 @@ def faked_clock(command, env, when=None):
 _wrappers = None
 
 
-def program_under_test(path, folder=None):
-    """path, or with VELMORA_TEST_TIME set a script named like it (in folder, or in a folder of
-    this run's) that runs it with the faked clock whatever environment it gets; exec keeps the
-    process id and name. Other users can run it (tests run the program as users of their own)."""
+def program_under_test(path, folder=None, when=None):
+    """path, or with VELMORA_TEST_TIME set (or when given) a script named like it (in folder, or
+    in a folder of this run's) that runs it with the faked clock whatever environment it gets;
+    exec keeps the process id and name. Other users can run it (tests run the program as users
+    of their own)."""
     global _wrappers
-    when = os.environ.get("VELMORA_TEST_TIME")
+    when = when or os.environ.get("VELMORA_TEST_TIME")
     if not path or not when:
         return path
     if folder is None:
@@ -347,3 +348,26 @@ def globe_in_picture(w, h, rows):
     if left is None or right is None or abs(left - right) > max(4, radius // 20):
         return False, "edge heights %s and %s at %d px either side of the centre" % (left, right, off)
     return True, "globe radius %d, top %d" % (radius, top)
+
+
+def soft_edge_share(w, h, rows, x0=0, y0=0):
+    """How smooth the top of the limb of the globe centred in the w x h part at (x0, y0) is
+    (the HUD's texts and callouts keep to the sides and the bottom): along the columns of the
+    middle third, from the centre up to the sky (three black pixels), the share of edges whose
+    last globe pixel has under 60 % of the light of the one below it, a pixel the edge only
+    partly covers. A hard edge keeps its light to the last pixel. Returns (share, edges
+    counted); only lit edges count."""
+    cx, cy = x0 + w // 2, y0 + h // 2
+    soft = edges = 0
+    for x in range(cx - w // 6, cx + w // 6):
+        y, dark = cy, 0
+        while y > y0 + 2 and dark < 3:
+            y -= 1
+            dark = dark + 1 if lum(rows, x, y) == 0 else 0
+        if dark < 3:
+            continue
+        inner = lum(rows, x, y + 4)
+        if inner >= 24:
+            edges += 1
+            soft += lum(rows, x, y + 3) * 10 < inner * 6
+    return (soft / edges if edges else 0.0), edges

@@ -9,11 +9,14 @@ import tempfile
 import time
 import unittest
 
-from saver_testlib import end_processes, globe_in_picture, private_env, start_xvfb, program_under_test, read_png_rgb, run_tests, wait_exit
+from saver_testlib import (end_processes, globe_in_picture, private_env, start_xvfb, program_under_test, read_png_rgb,
+                           run_tests, soft_edge_share, wait_exit)
 
 SAVER = program_under_test(os.environ.get("VELMORA3D"))
 HOSTWIN = os.environ.get("VELMORA_HOSTWIN")
 START = "2024-03-20T12:00:00Z"
+# The Americas by day face the camera: the limb is lit most of the way round.
+LIT_LIMB = "2026-03-20 19:44:00"
 SHOTS = os.environ.get("VELMORA_TEST_SHOTS")  # keeps the live screenshots there
 
 
@@ -187,6 +190,34 @@ class Live(unittest.TestCase):
         _, _, rows = self.run_and_grab("--monitors", "primary")
         self.assertGreater(text_extent(rows, 960 - 240, 540 - 110, 230, 40)[1], 100)
         self.assertLess(brightest(crop(rows, 960, 0, 960, 540)), 10)
+
+    def test_forced_samples_smooth_the_limb_on_each_monitor_and_in_a_manager_window(self):
+        # Through GLX into the full-screen window's two views and into a manager's own window,
+        # with and without samples, at a moment whose limb is lit.
+        saver = program_under_test(os.environ.get("VELMORA3D"), when=LIT_LIMB)
+        host = subprocess.Popen([HOSTWIN, "640", "360"], env=self.env, stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, text=True)
+        self.procs.append(host)
+        wid = str(int(host.stdout.readline()))
+        cases = [(["/s"], "root", [(960, 540, 0, 0), (960, 540, 960, 0)]),
+                 (["--window-id", wid], wid, [(640, 360, 0, 0)])]
+        for args, window, views in cases:
+            shares = {}
+            for samples in ("0", "4"):
+                p = subprocess.Popen([saver, *args, "--gl-samples", samples], env=self.env, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                self.procs.append(p)
+                time.sleep(5)
+                _, _, rows = self.grab(window, "samples-%s-%s" % (args[0].strip("-/"), samples))
+                self.assertIsNone(p.poll(), p.stderr.read() if p.poll() is not None else "")
+                p.terminate()
+                self.assertEqual(wait_exit(p, 5), -signal.SIGTERM)
+                shares[samples] = [soft_edge_share(w, h, rows, x, y) for w, h, x, y in views]
+            for i, ((hard, n0), (soft, n4)) in enumerate(zip(shares["0"], shares["4"])):
+                with self.subTest(args[0], view=i):
+                    self.assertGreater(min(n0, n4), 40, "the lit limb is in view")
+                    self.assertGreater(soft, 0.35, "a smooth edge")
+                    self.assertGreater(soft, hard + 0.3, "smoother than with one sample (%.2f)" % hard)
 
     def test_small_manager_window_shows_the_hud_in_miniature(self):
         host = subprocess.Popen([HOSTWIN, "400", "225"], env=self.env, stdin=subprocess.PIPE,

@@ -11,7 +11,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from saver_testlib import globe_in_picture, lum, program_under_test, read_png_rgb, run_tests, stuck_report, wait_exit  # noqa: E402
+from saver_testlib import (globe_in_picture, lum, program_under_test, read_png_rgb, run_tests, soft_edge_share,  # noqa: E402
+                           stuck_report, wait_exit)
 from sway_session import SwaySession  # noqa: E402
 
 SAVER_BINARY = os.environ.get("VELMORA3D")
@@ -111,6 +112,28 @@ class Wayland(unittest.TestCase):
             self.fail("a typed character must end it\n" + stuck_report(p))
         self.assertEqual(code, 0)
         self.assertLess(time.time() - typed, 0.5)
+
+    def test_forced_samples_smooth_the_limb_on_each_output(self):
+        # Through EGL into a surface per output, of two sizes sharing one buffer, at a moment
+        # whose limb is lit. The smaller output's HUD crosses the top of its globe, so there
+        # the picture is only checked to be whole.
+        saver = program_under_test(self.sway.install(SAVER_BINARY), when="2026-03-20 19:44:00")
+        shares = {}
+        for samples in ("0", "4"):
+            p = self.sway.spawn(saver, "/s", "--gl-samples", samples)
+            self.procs.append(p)
+            time.sleep(5)
+            shot = read_png_rgb(self.sway.screenshot("samples-%s.png" % samples, "HEADLESS-1"))
+            shares[samples] = soft_edge_share(*shot)
+            if samples == "4":
+                self.wait_globe("HEADLESS-2")
+            self.assert_still_running(p, "--gl-samples " + samples)
+            p.terminate()
+            self.assertEqual(wait_exit(p, 5), -signal.SIGTERM)
+        (hard, n0), (soft, n4) = shares["0"], shares["4"]
+        self.assertGreater(min(n0, n4), 40, "the lit limb is in view")
+        self.assertGreater(soft, 0.35, "a smooth edge")
+        self.assertGreater(soft, hard + 0.3, "smoother than with one sample (%.2f)" % hard)
 
     @unittest.skipUnless(VIRTUAL_POINTER, "needs the virtual pointer helper")
     def test_a_one_pixel_move_ends_it_at_the_next_poll(self):
