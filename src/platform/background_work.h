@@ -7,7 +7,8 @@ namespace velmora {
 
 // Work begun on another core where the port can run one; where it cannot (no threads in its
 // C++ library, or none to be had), the constructor runs the work itself before it returns.
-// Either way the work has finished once wait() returns, and the destructor waits too.
+// Either way the work has finished once wait() returns, and the destructor waits too. The work
+// must not throw: on another core nothing could catch it.
 class BackgroundWork {
 public:
     explicit BackgroundWork(std::function<void()> work);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/assets.h"
+#include "platform/background_work.h"
 #include "platform/win32/password_components.h"
 #include "platform/win32/resource_ids.h"
 #include "platform/win32/text_window.h"
@@ -200,6 +201,31 @@ void fontChecks(const std::string& out) {
     std::snprintf(header, sizeof header, "P5\n%d %d\n255\n", dense.glyphs.width, dense.glyphs.height);
     writeFile(out + "system_font_2x.pgm", header + std::string(reinterpret_cast<const char*>(dense.glyphs.coverage.data()),
                                                                dense.glyphs.coverage.size()));
+}
+
+// The globe's dense maps are decoded and baked on another thread: the work must run there, COM
+// and the imaging component included, and be done once wait() returns.
+void backgroundWorkChecks() {
+    gCase = "background work";
+    const DWORD caller = GetCurrentThreadId();
+    const auto here = decodeJpeg(embeddedAsset("Day_4x"));
+    check(here && here->width == 4096 && here->height == 2048, "the 4x day map decodes on the main thread");
+    DWORD worker = caller;
+    std::optional<RgbImage> there;
+    {
+        BackgroundWork work([&] {
+            worker = GetCurrentThreadId();
+            Sleep(200);  // still running when the caller goes on
+            there = decodeJpeg(embeddedAsset("Day_4x"));
+        });
+        check(!there, "the constructor returns before the work is done");
+        work.wait();
+        check(worker != caller, "the work runs on a thread of its own");
+        check(there && here && there->pixels == here->pixels, "a decode on that thread gives the same pixels");
+    }
+    bool done = false;
+    { BackgroundWork work([&] { Sleep(100); done = true; }); }
+    check(done, "the destructor waits for the work");
 }
 
 }  // namespace win32_checks

@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
     noticesChecks();
     assetChecks(assets, out);
     fontChecks(out);
+    backgroundWorkChecks();
     std::printf("checks: %d failed\n", gFailures);
     return gFailures ? 1 : 0;
 }

@@ -35,5 +35,6 @@ void visibilityChecks();
 void noticesChecks();
 void assetChecks(const std::string& assets, const std::string& out);
 void fontChecks(const std::string& out);
+void backgroundWorkChecks();
 
 }  // namespace win32_checks
