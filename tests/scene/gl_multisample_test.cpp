@@ -162,6 +162,37 @@ TEST_F(GlMultisample, ViewsSideBySideEachResolveIntoTheirOwnPart) {
     }
 }
 
+// The buffer follows the window's size, growing and shrinking, and keeps nothing of an earlier
+// frame, also where the drawable was cleared once for all its views: every frame is the one a
+// renderer that has drawn nothing before draws.
+TEST_F(GlMultisample, AResizedOrChangedViewDrawsWhatAFreshRendererWould) {
+    struct Frame {
+        int width;
+        double azimuth;
+        bool globe;
+    } frames[] = {{kW / 2, 0, true}, {kW, 0, true}, {kW, 0, false}, {kW / 4, 0, true}, {kW / 4, 40, true},
+                  {kW, -30, true}};
+    for (bool clearedOnce : {false, true}) {
+        SCOPED_TRACE(clearedOnce ? "the drawable cleared once" : "the view clears its part");
+        GlRenderer kept(embeddedAsset, &EglOffscreen::glProc, "", 4);
+        for (const Frame& f : frames) {
+            SCOPED_TRACE(f.width);
+            Scene s = globeOnly(f.width);
+            s.camera.azimuth = f.azimuth;
+            s.globeVisible = f.globe;
+            const RenderTarget target{0, 0, f.width, kH, 1, true, clearedOnce};
+            auto drawn = [&](GlRenderer& r) {
+                r.clearDrawable(kW, kH);
+                r.render(s, target);
+                return read();
+            };
+            GlRenderer fresh(embeddedAsset, &EglOffscreen::glProc, "", 4);
+            EXPECT_TRUE(drawn(kept) == drawn(fresh));
+        }
+        EXPECT_EQ(kept.samples(), 4);
+    }
+}
+
 // A framebuffer object bound by the caller (as a recording's target may be) receives the
 // picture and stays bound; a buffer the driver cannot make leaves the picture single-sampled.
 TEST_F(GlMultisample, ThePictureGoesToTheBoundFramebufferAndARefusedBufferDrawsOneSample) {

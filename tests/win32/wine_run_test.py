@@ -11,6 +11,7 @@ from wine_harness import (
     HostWindow, exit_code, read_lines, trace_lines, trace_steps, visible_windows, geometry, screenshot,
     picture_match, bright_fraction, key, reg, Saver
 )
+from saver_testlib import soft_edge_share  # noqa: E402  (the harness puts its folder on the path)
 
 
 class RunMode(Saver):
@@ -99,6 +100,24 @@ class RunMode(Saver):
             centre = (globe[0] + globe[-1]) / 2
             self.assertLess(abs(centre - (x0 + half / 2)), half * 0.05, "centred on the %s monitor" % name)
             self.assertTrue(globe[0] > x0 and globe[-1] < x0 + half - 1, "inside the %s monitor" % name)
+
+    def test_forced_samples_smooth_the_limb(self):
+        # Through WGL: the globe's edge drawn with four samples is resolved into the full-screen
+        # window; with one it stays hard. The hour lights the top of the limb.
+        shares = {}
+        for samples in ("0", "4"):
+            trace = "samples%s.jsonl" % samples
+            p = saver("/s", "--gl-samples", samples, "--trace", win(trace), clock="2026-03-20 19:44:00")
+            self.assertTrue(wait_until(lambda: trace_lines(trace) >= 15, 60), "no frames")
+            _, _, rgb = screenshot("samples-" + samples)
+            key("a")
+            self.assertEqual(exit_code(p, 10), 0)
+            rows = [rgb[y * WIDTH * 3:(y + 1) * WIDTH * 3] for y in range(HEIGHT)]
+            shares[samples] = soft_edge_share(WIDTH, HEIGHT, rows)
+        (hard, n0), (soft, n4) = shares["0"], shares["4"]
+        self.assertGreater(min(n0, n4), 40, "the lit limb is in view")
+        self.assertGreater(soft, 0.35, "a smooth edge")
+        self.assertGreater(soft, hard + 0.3, "smoother than with one sample (%.2f)" % hard)
 
     def test_first_visit_at_192_dpi_shows_the_2x_site_picture(self):
         # A 2x site picture is decoded (by WIC) when a dense view first shows it, in the first
