@@ -9,12 +9,15 @@ included), and answers the protocol itself: its global is offered first, each po
 told its output's mode at once and again at each change, and one that asks while another
 object of the same output is alive gets `failed`, as the compositor's own implementation does
 (control of an output's power is exclusive). Placeholder `wl_display.sync` requests keep the
-compositor's view of the client's object ids contiguous.
+compositor's view of the client's object ids contiguous. Told to, it also holds back the frame
+callbacks of surfaces whose outputs are all off until one comes on, as a compositor that shows
+no frames on an output that is off does (headless sway goes on sending them).
 
 Commands on standard input, one a line, each answered by one line on standard output:
   off NAME|*    power the output(s) off (no display is touched)
   on NAME|*     power them on
   refuse NAME|* answer later questions about the output(s) with `failed`
+  frames held   hold back frame callbacks as above (`frames sent`: pass them on)
   report        JSON: {"asked": N, "set_mode": N, "held_longest": seconds}
 """
 import json
@@ -48,6 +51,7 @@ class State:
     def __init__(self):
         self.modes = {}  # output name -> 0 off, 1 on
         self.refused = set()
+        self.hold_frames = False
         self.asked = 0
         self.set_mode = 0
         self.held = []  # seconds each power object lived
@@ -69,6 +73,10 @@ class Link:
         self.manager = None
         self.powers = {}  # power object id -> [wl_output id, created at]
         self.failed = set()  # power objects told `failed`, until the client destroys them
+        self.compositors = set()
+        self.surfaces = {}  # wl_surface id -> wl_output ids it is on
+        self.frames = {}  # frame callback id -> wl_surface id
+        self.held = {}  # frame callback id -> messages held back for it
         self.placeholders = set()  # ids the compositor knows as wl_callback
 
     def peer(self, sock):
@@ -137,7 +145,17 @@ class Link:
                 return self.placeholder(new_id), b""
             if iface == b"wl_output":
                 self.outputs[new_id] = None
+            elif iface == b"wl_compositor":
+                self.compositors.add(new_id)
             return msg, b""
+        if obj in self.compositors and opcode == 0:
+            self.surfaces[struct.unpack_from("<I", body)[0]] = set()
+        if obj in self.surfaces:
+            if opcode == 3:
+                self.frames[struct.unpack_from("<I", body)[0]] = obj
+            elif opcode == 0:  # destroyed: nothing of it is shown any more
+                del self.surfaces[obj]
+                self.release(lambda cb: self.frames.get(cb) == obj)
         if obj == self.manager and self.manager is not None:
             if opcode == 0:
                 power, output = struct.unpack_from("<II", body)
@@ -171,10 +189,35 @@ class Link:
         if obj in self.placeholders and opcode == 0:
             return b"", b""  # the placeholder's done
         if obj == 1 and opcode == 1:
-            self.placeholders.discard(struct.unpack_from("<I", body)[0])
+            gone = struct.unpack_from("<I", body)[0]
+            self.placeholders.discard(gone)
+            if gone in self.held:  # after the held done, as it came
+                self.held[gone].append(msg)
+                return b"", b""
+            self.frames.pop(gone, None)
         if obj in self.outputs and opcode == 4:
             self.outputs[obj] = string_arg(body, 0)[0].decode()
+        if obj in self.surfaces and opcode in (0, 1):
+            output = struct.unpack_from("<I", body)[0]
+            (self.surfaces[obj].add if opcode == 0 else self.surfaces[obj].discard)(output)
+        if obj in self.frames and opcode == 0 and self.state.hold_frames and self.dark(self.frames[obj]):
+            self.held[obj] = [msg]
+            return b"", b""
         return msg, b""
+
+    def dark(self, surface):
+        outputs = self.surfaces.get(surface)
+        return bool(outputs) and all(self.state.mode(self.outputs.get(o)) == 0 for o in outputs)
+
+    def release(self, which):
+        out = b""
+        for cb in [cb for cb in self.held if which(cb)]:
+            messages = self.held.pop(cb)
+            out += b"".join(messages)
+            if len(messages) > 1:  # its delete_id came meanwhile
+                self.frames.pop(cb, None)
+        if out:
+            self.send(self.client, out)
 
     def tell(self, names):
         events = b""
@@ -184,6 +227,7 @@ class Link:
                 events += message(power, 0, struct.pack("<I", self.state.mode(name)))
         if events:
             self.send(self.client, events)
+        self.release(lambda cb: not self.dark(self.frames.get(cb)))
 
     def held_now(self):
         now = time.monotonic()
@@ -227,6 +271,11 @@ def main():
                         state.modes = {"*": state.modes["*"]}
                     for link in state.links:
                         link.tell({words[1]})
+                    print("ok", flush=True)
+                elif words[0] == "frames":
+                    state.hold_frames = words[1] == "held"
+                    for link in state.links:
+                        link.release(lambda cb: not state.hold_frames)
                     print("ok", flush=True)
                 elif words[0] == "refuse":
                     state.refused.add(words[1])

@@ -136,8 +136,12 @@ class PoweredOff(unittest.TestCase):
                 return
 
     def test_nothing_drawn_while_every_output_is_off_and_the_present_at_once_when_one_is_on(self):
-        for args in (("/s",), ("--wallpaper",)):
-            with self.subTest(args=args):
+        # Compositors differ: headless sway goes on asking every surface for frames whatever
+        # the power; one that shows no frames on an output that is off asks nothing of the
+        # surfaces there until it comes on.
+        for args, frames in ((("/s",), "sent"), (("--wallpaper",), "sent"), (("/s",), "held")):
+            with self.subTest(args=args, frames=frames):
+                self.power.command("frames " + frames)
                 try:
                     self.power_off_and_on(args)
                 finally:
