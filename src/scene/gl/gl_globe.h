@@ -19,7 +19,7 @@ namespace velmora::gl {
 class Globe {
 public:
     Globe(const GlCaps& caps, MaterialTextures& textures)
-        : caps_(caps), textures_(textures), baker_(textures.assets(), [&textures](MaterialRef r) { return textures.pixels(r); }) {}
+        : caps_(caps), baker_(textures.assets(), [&textures](MaterialRef r) { return textures.pixels(r); }) {}
     // Compiles the two spheres the first time.
     void build();
     // A view drawn deviceWidth pixels wide that magnifies the 1x maps asks for denser ones;
@@ -39,7 +39,6 @@ private:
     void chooseMinFilter(const ViewScene& v, int deviceWidth) const;
 
     const GlCaps& caps_;
-    MaterialTextures& textures_;
     GlobeBaker baker_;
     unsigned globeList_ = 0, markerList_ = 0;
     unsigned litTexture_ = 0;
