@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "scene/bitmap_font.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -250,9 +251,73 @@ void layoutText(const BitmapFont& font, std::string_view text, TextAlignment ali
         }
         if (w <= 0) continue;
         out.push_back({static_cast<float>(x), static_cast<float>(top), static_cast<float>(x + w),
-                       static_cast<float>(top - font.charHeight), font.rects[c]});
+                       static_cast<float>(top - font.charHeight), font.rects[c], c});
         x += w + font.hSpace;
     }
+}
+
+std::array<GlyphRect, 256> inkRects(const BitmapFont& font) {
+    std::array<GlyphRect, 256> ink{};
+    const int w = font.glyphs.width, h = font.glyphs.height;
+    if (w <= 0 || h <= 0) return ink;
+    for (std::size_t c = 0; c < ink.size(); ++c) {
+        const GlyphRect& r = font.rects[c];
+        // Texel coordinates of the rectangle's edges, across and down from the top-left.
+        const double sl = r.left * w, sr = r.right * w, st = (1 - r.top) * h, sb = (1 - r.bottom) * h;
+        if (!(sl < sr) || !(st < sb)) continue;
+        // A sample at s reads texels floor(s - 0.5) and the next one.
+        const int x0 = std::max(0, static_cast<int>(std::floor(sl - 0.5)));
+        const int x1 = std::min(w - 1, static_cast<int>(std::floor(sr - 0.5)) + 1);
+        const int y0 = std::max(0, static_cast<int>(std::floor(st - 0.5)));
+        const int y1 = std::min(h - 1, static_cast<int>(std::floor(sb - 0.5)) + 1);
+        int ix0 = w, ix1 = -1, iy0 = h, iy1 = -1;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                if (font.glyphs.coverage[static_cast<std::size_t>(y) * w + x]) {
+                    ix0 = std::min(ix0, x);
+                    ix1 = std::max(ix1, x);
+                    iy0 = std::min(iy0, y);
+                    iy1 = std::max(iy1, y);
+                }
+        // Sides whose samples stay inside the picture: the others may read wrapped texels.
+        const bool left = sl >= 0.5, right = sr <= w - 0.5, top = st >= 0.5, bottom = sb <= h - 0.5;
+        if (ix1 < 0) {
+            if (left && right && top && bottom) ink[c] = {r.left, r.top, r.left, r.top};
+            else ink[c] = r;
+            continue;
+        }
+        // Samples read ink only for s in (ix0 - 0.5, ix1 + 1.5).
+        GlyphRect k = r;
+        if (left) k.left = std::max(r.left, static_cast<float>((ix0 - 0.5) / w));
+        if (right) k.right = std::min(r.right, static_cast<float>((ix1 + 1.5) / w));
+        if (top) k.top = std::min(r.top, static_cast<float>(1 - (iy0 - 0.5) / h));
+        if (bottom) k.bottom = std::max(r.bottom, static_cast<float>(1 - (iy1 + 1.5) / h));
+        ink[c] = k;
+    }
+    return ink;
+}
+
+bool trimToInk(GlyphQuad& q, const GlyphRect& ink) {
+    const GlyphRect r = q.uv;
+    if (!(ink.left < ink.right) || !(ink.bottom < ink.top)) return false;
+    if (r.right == r.left || r.top == r.bottom) return true;
+    // Local units per unit of texture coordinate; the new edges lie a hundredth of a unit
+    // outside the ink's, so rounding never cuts a pixel that reads ink.
+    const float du = (q.x1 - q.x0) / (r.right - r.left), dv = (q.y1 - q.y0) / (r.bottom - r.top);
+    constexpr float kMargin = 0.01f;
+    const float x0 = std::max(q.x0, q.x0 + (ink.left - r.left) * du - kMargin);
+    const float x1 = std::min(q.x1, q.x0 + (ink.right - r.left) * du + kMargin);
+    const float y0 = std::min(q.y0, q.y0 + (ink.top - r.top) * dv + kMargin);
+    const float y1 = std::max(q.y1, q.y0 + (ink.bottom - r.top) * dv - kMargin);
+    q.uv.left = r.left + (x0 - q.x0) / du;
+    q.uv.right = r.left + (x1 - q.x0) / du;
+    q.uv.top = r.top + (y0 - q.y0) / dv;
+    q.uv.bottom = r.top + (y1 - q.y0) / dv;
+    q.x0 = x0;
+    q.x1 = x1;
+    q.y0 = y0;
+    q.y1 = y1;
+    return true;
 }
 
 bool attachDenser(BitmapFont& font, BitmapFont dense) {

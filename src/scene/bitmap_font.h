@@ -76,7 +76,18 @@ bool drawsEveryCharacter(const BitmapFont& font, std::string_view text);
 struct GlyphQuad {
     float x0, y0, x1, y1;  // top-left (x0, y0) to bottom-right (x1, y1)
     GlyphRect uv;
+    unsigned char code = 0;
 };
+
+// Per character, the part of its glyph rectangle where a bilinear sample can read a texel with
+// any coverage (the glyph's ink and one texel around it); an empty rectangle (left == right) for
+// a glyph with none. A side whose samples would read past the picture's edge (where a repeating
+// texture wraps) stays where it is.
+std::array<GlyphRect, 256> inkRects(const BitmapFont& font);
+
+// Shrinks a laid-out quad to the ink rectangle of its character, keeping each point's texture
+// coordinates: every pixel left out would have drawn nothing. False when nothing is left.
+bool trimToInk(GlyphQuad& quad, const GlyphRect& ink);
 
 // Lays out a text: lines split at CR, LF and other control codes draw nothing, characters of
 // width 0 are skipped without advancing. Appends to out (cleared first).

@@ -194,4 +194,63 @@ TEST(BitmapFont, CellPackingRule) {
     EXPECT_EQ(size, std::make_pair(128, 128));
 }
 
+// The ink rectangle of a glyph holds every texel a bilinear sample of ink can read, one texel
+// around the ink, and no more; sides whose samples would leave the picture stay put.
+TEST(BitmapFont, InkRectsHoldWhatSamplesOfInkRead) {
+    BitmapFont f = testFont();
+    std::vector<std::pair<int, int>> origins;
+    ASSERT_TRUE(packGlyphCells(f, 32, 125, 256, 256, &origins));
+    f.glyphs.width = f.glyphs.height = 256;
+    f.glyphs.coverage.assign(256 * 256, 0);
+    auto ink = [&](int x, int y) { f.glyphs.coverage[static_cast<std::size_t>(y) * 256 + x] = 200; };
+    const auto [ax, ay] = origins['A'];
+    for (int y = ay + 4; y <= ay + 9; ++y)
+        for (int x = ax + 3; x <= ax + 5; ++x) ink(x, y);
+    // The cell's own gap column, which the left edge's samples still read half a texel into.
+    const auto [cx, cy] = origins['C'];
+    ink(cx, cy + 6);
+    // A rectangle reaching the picture's edge, where a repeating texture wraps.
+    f.rects['E'] = {0.2f / 256, 1 - 0.2f / 256, 10.0f / 256, 1 - 10.0f / 256};
+    ink(5, 5);
+    const auto rects = inkRects(f);
+    struct Case {
+        char c;
+        GlyphRect expected;
+    };
+    const Case cases[] = {
+        {'A', {(ax + 2.5f) / 256, 1 - (ay + 3.5f) / 256, (ax + 6.5f) / 256, 1 - (ay + 10.5f) / 256}},
+        {'C', {f.rects['C'].left, 1 - (cy + 5.5f) / 256, (cx + 1.5f) / 256, 1 - (cy + 7.5f) / 256}},
+        {'E', {0.2f / 256, 1 - 0.2f / 256, 6.5f / 256, 1 - 6.5f / 256}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.c);
+        const GlyphRect& r = rects[static_cast<unsigned char>(k.c)];
+        EXPECT_FLOAT_EQ(r.left, k.expected.left);
+        EXPECT_FLOAT_EQ(r.top, k.expected.top);
+        EXPECT_FLOAT_EQ(r.right, k.expected.right);
+        EXPECT_FLOAT_EQ(r.bottom, k.expected.bottom);
+    }
+    EXPECT_EQ(rects['B'].left, rects['B'].right) << "a glyph without ink has an empty rectangle";
+
+    // A trimmed quad keeps every point's texture coordinates and covers the ink's samples.
+    std::vector<GlyphQuad> quads;
+    layoutText(f, "AB", TextAlignment::Left, TextLayout::Top, quads);
+    ASSERT_EQ(quads.size(), 2u);
+    const GlyphQuad whole = quads[0];
+    GlyphQuad q = whole;
+    ASSERT_TRUE(trimToInk(q, rects['A']));
+    auto uAt = [&](float x) { return whole.uv.left + (x - whole.x0) * (whole.uv.right - whole.uv.left) / (whole.x1 - whole.x0); };
+    auto vAt = [&](float y) { return whole.uv.top + (y - whole.y0) * (whole.uv.bottom - whole.uv.top) / (whole.y1 - whole.y0); };
+    EXPECT_NEAR(q.uv.left, uAt(q.x0), 1e-6);
+    EXPECT_NEAR(q.uv.right, uAt(q.x1), 1e-6);
+    EXPECT_NEAR(q.uv.top, vAt(q.y0), 1e-6);
+    EXPECT_NEAR(q.uv.bottom, vAt(q.y1), 1e-6);
+    EXPECT_LE(q.uv.left, rects['A'].left);
+    EXPECT_GE(q.uv.right, rects['A'].right);
+    EXPECT_GE(q.uv.top, rects['A'].top);
+    EXPECT_LE(q.uv.bottom, rects['A'].bottom);
+    EXPECT_LT((q.x1 - q.x0) * (q.y0 - q.y1), 0.3 * (whole.x1 - whole.x0) * (whole.y0 - whole.y1));
+    EXPECT_FALSE(trimToInk(quads[1], rects['B'])) << "an empty glyph draws nothing";
+}
+
 }  // namespace velmora

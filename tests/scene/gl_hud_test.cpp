@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -158,6 +161,117 @@ TEST_F(GlHud, ATextsBoxHoldsWhatItDraws) {
     }
     s.texts[0].visible = false;
     EXPECT_FALSE(drawnBox(s.texts[0]));
+}
+
+// The texts of a frame are drawn from one array in their order, each in its own font and colour:
+// a later text blends over an earlier one across fonts, and whatever changes between frames
+// (text, colour, place, font, which texts are shown) is drawn as a fresh renderer draws it.
+TEST_F(GlHud, TextsOfAFrameAreDrawnInOrderAndNeverStale) {
+    auto detail = parseStoredFont(embeddedAsset("DETAIL_FONT"));
+    auto time = parseStoredFont(embeddedAsset("TIME_FONT"));
+    ASSERT_TRUE(detail && time);
+    // Solid cells for the blocks, in two fonts (two glyph textures); a for the line of text.
+    BitmapFont a = *detail, sa = *detail, sb = *time;
+    for (BitmapFont* f : {&sa, &sb}) std::fill(f->glyphs.coverage.begin(), f->glyphs.coverage.end(), std::uint8_t{255});
+    Scene s = baseScene();
+    s.globeVisible = false;
+    auto text = [](const BitmapFont& f, const char* t, Vec2 at, Color c) {
+        HudText h;
+        h.font = &f;
+        h.text = t;
+        h.position = at;
+        h.modulate = c;
+        return h;
+    };
+    // Blocks: one solid glyph stretched over the same square, so the last drawn colour shows.
+    HudText red = text(sa, "M", {100, 100}, {1, 0, 0, 1}), green = text(sb, "M", {100, 100}, {0, 1, 0, 1});
+    HudText blue = text(sa, "M", {100, 100}, {0, 0, 1, 1});
+    for (HudText* t : {&red, &green, &blue}) t->scale = {200.0 / t->font->widths['M'], 200.0 / t->font->charHeight};
+    const HudText line = text(a, "LATER TEXT WWW", {40, 400}, {1, 1, 1, 1});
+    auto centre = [](const std::vector<unsigned char>& rgb) {
+        const unsigned char* p = &rgb[(static_cast<std::size_t>(200) * kW + 200) * 3];
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    GlRenderer r(embeddedAsset, &EglOffscreen::glProc, "");
+    s.texts = {red, green, blue, line};
+    std::vector<unsigned char> rgb = draw(s, r);
+    EXPECT_EQ(centre(rgb), (std::array<int, 3>{0, 0, 255})) << "the last text over the others, across fonts";
+    EXPECT_GT(brightBox(rgb).maxY, 400) << "a text after a change of font is drawn";
+    s.texts = {blue, red, green, line};
+    EXPECT_EQ(centre(draw(s, r)), (std::array<int, 3>{0, 255, 0}));
+
+    struct Change {
+        const char* what;
+        void (*apply)(Scene&, BitmapFont&);
+    };
+    const Change changes[] = {
+        {"text", [](Scene& sc, BitmapFont&) { sc.texts[3].text = "SHORT"; }},
+        {"colour", [](Scene& sc, BitmapFont&) { sc.texts[3].modulate = {1, 0.5f, 0, 0.7f}; }},
+        {"place", [](Scene& sc, BitmapFont&) { sc.texts[3].position = {61.25, 350.5}; }},
+        {"scale", [](Scene& sc, BitmapFont&) { sc.texts[3].scale = {1.5, 0.75}; }},
+        {"font", [](Scene& sc, BitmapFont&) { sc.texts[3].font = sc.texts[1].font; }},
+        {"glyphs", [](Scene&, BitmapFont& f) {
+             std::fill(f.glyphs.coverage.begin(), f.glyphs.coverage.end(), std::uint8_t{255});
+             ++f.generation;
+         }},
+        {"an earlier text hidden", [](Scene& sc, BitmapFont&) { sc.texts[0].visible = false; }},
+        {"texts removed", [](Scene& sc, BitmapFont&) { sc.texts.resize(2); }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        s.texts = {blue, red, green, line};
+        a = *detail;
+        a.generation = 1;
+        draw(s, r);  // the renderer keeps what it laid out for this frame
+        c.apply(s, a);
+        const std::vector<unsigned char> changed = draw(s, r);
+        GlRenderer fresh(embeddedAsset, &EglOffscreen::glProc, "");
+        EXPECT_EQ(changed, draw(s, fresh));
+    }
+}
+
+// Glyph quads cover only the part of their cells that samples of ink read: a font whose every
+// cell has a faint texel in each corner (so nothing can be left out) draws the same text within
+// a level of it, at whole and fractional places and scales.
+TEST_F(GlHud, TrimmedGlyphsLoseNoInk) {
+    auto detail = parseStoredFont(embeddedAsset("DETAIL_FONT"));
+    ASSERT_TRUE(detail);
+    BitmapFont font = *detail, dotted = *detail;
+    const int w = dotted.glyphs.width, h = dotted.glyphs.height;
+    for (const GlyphRect& g : dotted.rects) {
+        if (!(g.left < g.right)) continue;
+        const int x0 = std::clamp(static_cast<int>(g.left * w), 0, w - 1), x1 = std::clamp(static_cast<int>(g.right * w), 0, w - 1);
+        const int y0 = std::clamp(static_cast<int>((1 - g.top) * h), 0, h - 1);
+        const int y1 = std::clamp(static_cast<int>((1 - g.bottom) * h), 0, h - 1);
+        for (int y : {y0, y1})
+            for (int x : {x0, x1}) {
+                std::uint8_t& c = dotted.glyphs.coverage[static_cast<std::size_t>(y) * w + x];
+                c = std::max<std::uint8_t>(c, 1);
+            }
+    }
+    struct Case {
+        Vec2 position, scale;
+    };
+    const Case cases[] = {{{40, 100}, {1, 1}}, {{40.37, 100.61}, {1, 1}}, {{20.5, 200.25}, {1.7, 2.3}}, {{33.2, 300.9}, {0.6, 0.55}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.position.x << "," << c.position.y << " x" << c.scale.x);
+        Scene s = baseScene();
+        s.globeVisible = false;
+        HudText t;
+        t.text = "Ag|Wy_j Q@ ~fi";
+        t.position = c.position;
+        t.scale = c.scale;
+        t.font = &font;
+        s.texts = {t};
+        GlRenderer r(embeddedAsset, &EglOffscreen::glProc, "");
+        const std::vector<unsigned char> trimmed = draw(s, r);
+        s.texts[0].font = &dotted;
+        const std::vector<unsigned char> whole = draw(s, r);
+        int worst = 0;
+        for (std::size_t i = 0; i < whole.size(); ++i) worst = std::max(worst, std::abs(whole[i] - trimmed[i]));
+        EXPECT_LE(worst, 2);
+        EXPECT_GT(brightBox(trimmed).width(), 100);
+    }
 }
 
 }  // namespace velmora

@@ -21,14 +21,10 @@ void rectCorners(const CanvasCommand& c) {
 
 }  // namespace
 
-unsigned Hud::fontTexture(const BitmapFont& font, float& uScale, float& vScale) {
+const Hud::FontTexture* Hud::fontTexture(const BitmapFont& font) {
     FontTexture& ft = fontTextures_[&font];
-    if (ft.id && ft.generation == font.generation) {
-        uScale = ft.uScale;
-        vScale = ft.vScale;
-        return ft.id;
-    }
-    if (font.glyphs.width <= 0 || font.glyphs.height <= 0) return 0;
+    if (ft.id && ft.generation == font.generation) return &ft;
+    if (font.glyphs.width <= 0 || font.glyphs.height <= 0) return nullptr;
     int w2 = 1, h2 = 1;
     while (w2 < font.glyphs.width) w2 *= 2;
     while (h2 < font.glyphs.height) h2 *= 2;
@@ -46,76 +42,97 @@ unsigned Hud::fontTexture(const BitmapFont& font, float& uScale, float& vScale) 
     ft.generation = font.generation;
     ft.uScale = static_cast<float>(font.glyphs.width) / w2;
     ft.vScale = static_cast<float>(font.glyphs.height) / h2;
-    uScale = ft.uScale;
-    vScale = ft.vScale;
-    return ft.id;
+    ft.ink = inkRects(font);
+    return &ft;
 }
 
-// The compiled quads of text i, rebuilt only when what they were built from changed.
-const Hud::TextBatch& Hud::textBatch(TextBatch& b, const HudText& t, const BitmapFont& font, float uScale,
-                                     float vScale) {
-    if (b.list && b.font == &font && b.generation == font.generation && b.alignment == t.alignment &&
-        b.layout == t.layout && b.text == t.text)
-        return b;
-    if (!b.list) {
-        b.list = glGenLists(1);
-        b.text.reserve(256);  // most texts never outgrow it, so changing them allocates nothing
-    }
-    b.font = &font;
-    b.generation = font.generation;
-    b.alignment = t.alignment;
-    b.layout = t.layout;
-    b.text = t.text;  // reuses the batch's buffer once it has grown to the text's length
-    layoutText(font, t.text, t.alignment, t.layout, quads_);
-    b.hasQuads = !quads_.empty();
-    glNewList(b.list, GL_COMPILE);
-    glBegin(GL_QUADS);
-    for (const GlyphQuad& q : quads_) {
-        float ul = q.uv.left * uScale, ur = q.uv.right * uScale;
-        float vt = 1 - (1 - q.uv.top) * vScale, vb = 1 - (1 - q.uv.bottom) * vScale;
-        const float corners[4][4] = {
-            {ul, vt, q.x0, q.y0}, {ul, vb, q.x0, q.y1}, {ur, vb, q.x1, q.y1}, {ur, vt, q.x1, q.y0}};
-        for (const auto& c : corners) {
-            glTexCoord2f(c[0], c[1]);
-            glVertex2f(c[2], c[3]);
-        }
-    }
-    glEnd();
-    glEndList();
-    return b;
+// The laid-out quads of a text, laid out again only when what they were laid out from changed.
+// Each is trimmed to its glyph's ink: the rasteriser's cost is in the pixels a quad covers, and
+// most of a glyph's cell is empty.
+const Hud::TextGlyphs& Hud::textGlyphs(TextGlyphs& g, const HudText& t, const BitmapFont& font,
+                                       const FontTexture& ft) {
+    if (g.font == &font && g.generation == font.generation && g.alignment == t.alignment &&
+        g.layout == t.layout && g.text == t.text)
+        return g;
+    if (!g.font) g.text.reserve(256);  // most texts never outgrow it, so changing them allocates nothing
+    g.font = &font;
+    g.generation = font.generation;
+    g.alignment = t.alignment;
+    g.layout = t.layout;
+    g.text = t.text;  // reuses the buffer once it has grown to the text's length
+    layoutText(font, t.text, t.alignment, t.layout, g.quads);
+    std::erase_if(g.quads, [&](GlyphQuad& q) { return !trimToInk(q, ft.ink[q.code]); });
+    return g;
 }
 
+// Every text's glyphs go into one vertex array, placed in view pixels here, drawn with one call
+// per run of texts that share a glyph texture, in the texts' order (so overlaps blend as before).
 void Hud::drawTexts(const ViewScene& s) {
-    beginPixels(s, false);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     // From 1.5 times the density on, a font's own high-DPI glyphs, drawn at half their size.
     const bool dense = usesDensePictures(scale_);
-    std::vector<TextBatch>& batches = dense ? denseTextBatches_ : textBatches_;
-    if (batches.size() < s.texts.size()) batches.resize(s.texts.size());
+    std::vector<TextGlyphs>& cache = dense ? denseTextGlyphs_ : textGlyphs_;
+    if (cache.size() < s.texts.size()) cache.resize(s.texts.size());
+    vertices_.clear();
+    runs_.clear();
     for (std::size_t i = 0; i < s.texts.size(); ++i) {
         const HudText& t = s.texts[i];
         if (!isDrawn(t)) continue;
         const BitmapFont& font = dense && t.font->denser ? *t.font->denser : *t.font;
         const double k = &font == t.font ? 1.0 : 0.5;
-        float us = 1, vs = 1;
-        GLuint tex = fontTexture(font, us, vs);
-        if (!tex) continue;
-        const TextBatch& b = textBatch(batches[i], t, font, us, vs);
-        if (!b.hasQuads) continue;
-        glBindTexture(GL_TEXTURE_2D, tex);
-        glColor4f(t.modulate.r, t.modulate.g, t.modulate.b, t.modulate.a);
-        glPushMatrix();
-        glTranslated(t.position.x - s.viewWidth / 2.0, s.viewHeight / 2.0 - t.position.y, 0);
-        if (t.rotation != 0) glRotated(t.rotation, 0, 0, 1);
-        glScaled(t.scale.x * k, t.scale.y * k, 1);
-        glCallList(b.list);
-        glPopMatrix();
+        const FontTexture* ft = fontTexture(font);
+        if (!ft) continue;
+        const TextGlyphs& g = textGlyphs(cache[i], t, font, *ft);
+        if (g.quads.empty()) continue;
+        // The text's own matrix, as the fixed-function stack kept it (in float): translated to
+        // its place (y up from the view's centre), turned, scaled.
+        const double turn = degToRad(t.rotation);
+        const float c = static_cast<float>(std::cos(turn)), sn = static_cast<float>(std::sin(turn));
+        const float sx = static_cast<float>(t.scale.x * k), sy = static_cast<float>(t.scale.y * k);
+        const float xx = c * sx, xy = sn * sx, yx = -sn * sy, yy = c * sy;
+        const float tx = static_cast<float>(t.position.x - s.viewWidth / 2.0);
+        const float ty = static_cast<float>(s.viewHeight / 2.0 - t.position.y);
+        const Color& m = t.modulate;
+        if (runs_.empty() || runs_.back().texture != ft->id)
+            runs_.push_back({ft->id, static_cast<int>(vertices_.size()), 0});
+        for (const GlyphQuad& q : g.quads) {
+            const float ul = q.uv.left * ft->uScale, ur = q.uv.right * ft->uScale;
+            const float vt = 1 - (1 - q.uv.top) * ft->vScale, vb = 1 - (1 - q.uv.bottom) * ft->vScale;
+            const float corners[4][4] = {
+                {ul, vt, q.x0, q.y0}, {ul, vb, q.x0, q.y1}, {ur, vb, q.x1, q.y1}, {ur, vt, q.x1, q.y0}};
+            for (const auto& cr : corners)
+                vertices_.push_back({cr[0], cr[1], m.r, m.g, m.b, m.a, tx + (xx * cr[2] + yx * cr[3]),
+                                     ty + (xy * cr[2] + yy * cr[3])});
+        }
+        runs_.back().count = static_cast<int>(vertices_.size()) - runs_.back().first;
     }
+    beginPixels(s, false);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    if (!runs_.empty()) drawTextRuns();
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
+}
+
+void Hud::drawTextRuns() {
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    const GLsizei stride = sizeof(TextVertex);
+    glTexCoordPointer(2, GL_FLOAT, stride, &vertices_[0].u);
+    glColorPointer(4, GL_FLOAT, stride, &vertices_[0].r);
+    glVertexPointer(2, GL_FLOAT, stride, &vertices_[0].x);
+    for (const TextRun& r : runs_) {
+        glBindTexture(GL_TEXTURE_2D, r.texture);
+        glDrawArrays(GL_QUADS, r.first, r.count);
+    }
+    glPopClientAttrib();
+    // A colour array leaves the current colour undefined: the last text's, as a glColor per
+    // text left it.
+    const TextVertex& last = vertices_.back();
+    glColor4f(last.r, last.g, last.b, last.a);
 }
 
 void Hud::drawSprites(const ViewScene& s) {
@@ -205,10 +222,8 @@ void Hud::drawOverlay(const ViewScene& s) {
 void Hud::destroy() {
     for (auto& [font, ft] : fontTextures_) deleteTexture(ft.id);
     fontTextures_.clear();
-    for (auto* batches : {&textBatches_, &denseTextBatches_}) {
-        for (TextBatch& b : *batches) deleteList(b.list);
-        batches->clear();
-    }
+    textGlyphs_.clear();
+    denseTextGlyphs_.clear();
 }
 
 }  // namespace velmora::gl

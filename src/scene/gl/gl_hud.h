@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -29,27 +30,40 @@ private:
         unsigned id = 0;
         std::uint32_t generation = ~0u;
         float uScale = 1, vScale = 1;
+        std::array<GlyphRect, 256> ink{};  // see inkRects
     };
-    // The glyph quads of one HUD text, compiled once and replayed until the text, its font or
-    // its alignment changes: the clock changes once a second, most texts far less often.
-    struct TextBatch {
-        unsigned list = 0;
-        bool hasQuads = false;
+    // The glyph quads of one HUD text in its own units, trimmed to their ink, laid out once and
+    // kept until the text, its font or its alignment changes: the clock changes once a second,
+    // most texts far less often.
+    struct TextGlyphs {
+        std::vector<GlyphQuad> quads;
         std::string text;
         const BitmapFont* font = nullptr;
         std::uint32_t generation = ~0u;
         TextAlignment alignment = TextAlignment::Left;
         TextLayout layout = TextLayout::Top;
     };
-    unsigned fontTexture(const BitmapFont& font, float& uScale, float& vScale);
-    const TextBatch& textBatch(TextBatch& b, const HudText& t, const BitmapFont& font, float uScale, float vScale);
+    // One vertex of the pass's array: texture coordinates, the text's colour, position.
+    struct TextVertex {
+        float u, v, r, g, b, a, x, y;
+    };
+    // Texts drawn one after another with the same glyph texture: one draw call.
+    struct TextRun {
+        unsigned texture;
+        int first, count;
+    };
+    const FontTexture* fontTexture(const BitmapFont& font);
+    const TextGlyphs& textGlyphs(TextGlyphs& g, const HudText& t, const BitmapFont& font, const FontTexture& ft);
+    void drawTextRuns();
 
     MaterialTextures& textures_;
     std::map<const BitmapFont*, FontTexture> fontTextures_;
-    std::vector<TextBatch> textBatches_;
-    std::vector<TextBatch> denseTextBatches_;  // the same texts in their high-DPI fonts
+    std::vector<TextGlyphs> textGlyphs_;
+    std::vector<TextGlyphs> denseTextGlyphs_;  // the same texts in their high-DPI fonts
     double scale_ = 1;
-    std::vector<GlyphQuad> quads_;
+    // Filled every pass (labels move every frame) in buffers that keep their capacity.
+    std::vector<TextVertex> vertices_;
+    std::vector<TextRun> runs_;
 };
 
 }  // namespace velmora::gl
