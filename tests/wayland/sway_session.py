@@ -127,6 +127,18 @@ class SwaySession:
     def outputs(self):
         return json.loads(self.run("swaymsg", "-r", "-t", "get_outputs").stdout)
 
+    def window_rect(self, app_id):
+        """The rectangle of the visible window with that app id, or None."""
+        def find(tree):
+            if tree.get("app_id") == app_id and tree.get("visible"):
+                return tree["rect"]
+            for child in tree.get("nodes", []) + tree.get("floating_nodes", []):
+                found = find(child)
+                if found:
+                    return found
+            return None
+        return find(json.loads(self.run("swaymsg", "-t", "get_tree").stdout))
+
     def screenshot(self, name, output=None):
         path = os.path.join(self.home, name)
         args = ["grim"] + (["-o", output] if output else []) + [path]

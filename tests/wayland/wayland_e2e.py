@@ -31,16 +31,6 @@ def mean_lum(rows, x0, y0, x1, y1, step=5):
     return sum(values) / len(values)
 
 
-def find_window(tree, app_id):
-    if tree.get("app_id") == app_id and tree.get("visible"):
-        return tree["rect"]
-    for child in tree.get("nodes", []) + tree.get("floating_nodes", []):
-        found = find_window(child, app_id)
-        if found:
-            return found
-    return None
-
-
 @unittest.skipUnless(HAVE_SWAY and SAVER, "needs root (for the test user), sway, grim and wtype")
 class Wayland(unittest.TestCase):
     """One sway with two headless outputs of different sizes, a keyboard and a pointer."""
@@ -222,7 +212,7 @@ class Wayland(unittest.TestCase):
         dialog = self.start("/c")
         rect, end = None, time.time() + 15
         while time.time() < end and not rect:
-            rect = find_window(json.loads(self.sway.run("swaymsg", "-t", "get_tree").stdout), "velmora3d")
+            rect = self.sway.window_rect("velmora3d")
             time.sleep(0.2)
         self.assertIsNotNone(rect, "the settings dialog must show on Wayland")
         time.sleep(1.0)

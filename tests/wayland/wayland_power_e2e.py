@@ -19,6 +19,9 @@ from sway_session import SwaySession  # noqa: E402
 SAVER_BINARY = os.environ.get("VELMORA3D")
 PROXY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "output_power_proxy.py")
 HAVE_SWAY = all(shutil.which(t) for t in ("sway", "swaymsg", "grim")) and os.geteuid() == 0
+# A second at each site and the slowest orbit: the camera moves most of the time, so nearly
+# every step draws and presents a new frame.
+MOVING = ("--seconds-per-site", "1", "--camera-speed", "1")
 
 
 class PowerProxy:
@@ -114,8 +117,9 @@ class PoweredOff(unittest.TestCase):
     def changed(self, before, name, box):
         """A new screenshot of the first output if it shows the globe and differs from before
         inside box, else None."""
-        path = self.shot(name, "HEADLESS-1", seconds=0)
-        return path if pixels_changed(before, path, box) > 20 else None
+        path = self.sway.screenshot(name, "HEADLESS-1")
+        globe, _ = globe_in_picture(*read_png_rgb(path))
+        return path if globe and pixels_changed(before, path, box) > 20 else None
 
     def steps_in(self, steps, seconds):
         before = len(steps())
@@ -139,7 +143,7 @@ class PoweredOff(unittest.TestCase):
         # Compositors differ: headless sway goes on asking every surface for frames whatever
         # the power; one that shows no frames on an output that is off asks nothing of the
         # surfaces there until it comes on.
-        for args, frames in ((("/s",), "sent"), (("--wallpaper",), "sent"), (("/s",), "held")):
+        for args, frames in ((("/s",), "sent"), (("--wallpaper",), "sent"), (("/s",), "held"), (("--wallpaper",), "held")):
             with self.subTest(args=args, frames=frames):
                 self.power.command("frames " + frames)
                 try:
@@ -149,13 +153,17 @@ class PoweredOff(unittest.TestCase):
                     self.end_savers()
 
     def power_off_and_on(self, args):
-        p, steps = self.start(*args)
+        p, steps = self.start(*args, *MOVING)
         self.shot("first-1.png", "HEADLESS-1")
         self.shot("first-2.png", "HEADLESS-2")
-        # One output off: the other still shows the show.
+        both_on = self.steps_in(steps, 2.0)
+        # One output off: the other shows the show as before, not held back waiting for
+        # frames of a surface on the output that is off.
         self.power.command("off HEADLESS-2")
         time.sleep(1.5)
-        self.assertGreaterEqual(self.steps_in(steps, 2.0), 3, "steps with one output still on")
+        one_on = self.steps_in(steps, 2.0)
+        print("%s: %d steps in 2 s with both outputs on, %d with one" % (args[0], both_on, one_on), file=sys.stderr)
+        self.assertGreaterEqual(one_on, max(3, 0.6 * both_on), "steps in 2 s with one output off, against %d" % both_on)
         # Every output off: no step, input and signals still heard.
         off_at = time.monotonic()
         self.power.command("off *")
@@ -176,7 +184,7 @@ class PoweredOff(unittest.TestCase):
         # time than the last frame before.
         clock = first["GLTimeText"]["box"]
         back = wait_for(lambda: self.changed(dark, "back-%s.png" % args[0].strip("-/"), clock), 5.0)
-        self.assertTrue(back, "the clock on the screen did not change after power on")
+        self.assertTrue(back, "no globe, or the clock on the screen did not change, after power on")
         report = self.power.report()
         self.assertEqual(report["set_mode"], 0, "the saver must never set a power mode")
         self.assertGreater(report["asked"], 2)
@@ -185,6 +193,31 @@ class PoweredOff(unittest.TestCase):
         self.assertLess(report["held_longest"], 1.0, "the saver kept control of an output's power")
         p.terminate()
         self.assertEqual(wait_exit(p, 5), -signal.SIGTERM)
+
+    def test_a_window_of_its_own_is_unseen_only_while_every_output_it_is_on_is_off(self):
+        # A window is on the outputs the compositor says it entered: here it floats at (40, 40),
+        # wider than the first output, so part of it lies on the second.
+        p, steps = self.start("--window", *MOVING)
+        rect = wait_for(lambda: self.sway.window_rect("velmora3d"), 20)
+        self.assertIsNotNone(rect, "the window must show")
+        spans = [o["name"] for o in self.sway.outputs()
+                 if o["rect"]["x"] < rect["x"] + rect["width"] and rect["x"] < o["rect"]["x"] + o["rect"]["width"]]
+        self.assertEqual(spans, ["HEADLESS-1", "HEADLESS-2"], "the window must lie across both outputs: %s" % rect)
+        for name in spans:
+            with self.subTest(only_off=name):
+                self.power.command("off " + name)
+                time.sleep(1.5)
+                self.assertGreaterEqual(self.steps_in(steps, 2.0), 3, "steps with the window still seen")
+                self.power.command("on *")
+        off_at = time.monotonic()
+        self.power.command("off *")
+        self.settle(steps, off_at)
+        hidden = self.steps_in(steps, 2.0)
+        self.assertLessEqual(hidden, 1, "%d steps taken with every output off" % hidden)
+        before = len(steps())
+        self.power.command("on HEADLESS-2")
+        self.assertTrue(wait_for(lambda: len(steps()) > before, 3.0), "no step within 3 s of power on")
+        self.assertIsNone(p.poll())
 
     def test_an_output_whose_power_is_not_told_counts_as_on(self):
         # The compositor answers `failed` where an output has no power control or another
