@@ -274,4 +274,27 @@ TEST_F(GlHud, TrimmedGlyphsLoseNoInk) {
     }
 }
 
+// A picture drawn at least its own size skips its mipmaps (the same pixels, less work); the
+// same picture drawn smaller afterwards is filtered through them again, as when drawn first.
+TEST_F(GlHud, APictureDrawnSmallAfterLargeKeepsItsMipmaps) {
+    Scene s = baseScene();
+    s.globeVisible = false;
+    HudSprite sprite;
+    sprite.material = {MaterialLibraryId::Wonder, 0};
+    sprite.visible = true;
+    sprite.position = {120, 100};
+    sprite.width = 48;
+    sprite.height = 36;
+    s.sprites = {sprite};
+    GlRenderer r(embeddedAsset, &EglOffscreen::glProc, "");
+    const std::vector<unsigned char> small = draw(s, r);
+    ASSERT_GT(brightBox(small, 20).width(), 30);
+    s.sprites[0].width = 600;
+    s.sprites[0].height = 450;
+    s.sprites[0].position = {320, 240};
+    draw(s, r);
+    s.sprites[0] = sprite;
+    EXPECT_EQ(draw(s, r), small);
+}
+
 }  // namespace velmora

@@ -147,10 +147,20 @@ void Hud::drawSprites(const ViewScene& s) {
         // Dense views draw the 2x picture over the same HUD rectangle: the layout stays, the
         // picture gets the texels the screen has.
         GLuint tex = known ? textures_.texture(sp.material, usesDensePictures(scale_)) : 0;
+        // A picture drawn no smaller than it is reads only its first level, so the plain filter
+        // draws the same pixels; the mipmapped one costs a software rasteriser more per pixel.
+        GLint minFilter = 0;
         if (tex) {
             glEnable(GL_TEXTURE_2D);
             glBindTexture(GL_TEXTURE_2D, tex);
             glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
+            GLint w = 0, h = 0;
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+            if (sp.width * scale_ >= w && sp.height * scale_ >= h) {
+                glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            }
         }
         glColor4f(m.diffuse.r, m.diffuse.g, m.diffuse.b, alpha);
         double x0 = sp.position.x - sp.width / 2, x1 = sp.position.x + sp.width / 2;
@@ -163,6 +173,7 @@ void Hud::drawSprites(const ViewScene& s) {
         }
         glEnd();
         if (tex) {
+            if (minFilter) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
             glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
             glDisable(GL_TEXTURE_2D);
         }
