@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <atomic>
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <GL/gl.h>
 
@@ -185,6 +187,50 @@ TEST_F(SmallShow, AFrameLeftUndrawnWouldHaveDrawnThePictureOnScreen) {
         }
     }
     EXPECT_GT(skipped, 30) << "the still moments of a visit are not drawn again";
+}
+
+// Live, the globe's next bake is made on another core: the frames meanwhile show the last one,
+// and once it is done the next frame draws it even if nothing else moved, then exactly what a
+// recording of that moment draws.
+TEST(ShowApp, ALiveShowDrawsABakeDoneOnAnotherCoreAtTheNextFrame) {
+    std::string error;
+    auto ctx = EglOffscreen::create(kW, kH, error);
+    if (!ctx) GTEST_SKIP() << error;
+    auto run = [&](ShowApp& app, SimulatedWallClock& clock, double t) {
+        clock.setElapsed(t);
+        app.step(t - 0.02 * (t > 0.02), t);
+    };
+    SimulatedWallClock liveClock(1710936000), exactClock(1710936000);
+    ShowApp live(liveClock, &EglOffscreen::glProc, ""), exact(exactClock, &EglOffscreen::glProc, "");
+    live.renderer().bakeGlobeInBackground(true);
+    std::vector<unsigned char> livePixels, exactPixels;
+    for (ShowApp* app : {&live, &exact}) {
+        app->create(false, Settings{}, "https://velmora.example/");
+        app->resize(kW, kW, kH);
+    }
+    // The first frame's bake is made at once; two minutes later (the clock's refresh follows
+    // at the next step) the globe has turned half a degree, two bake steps.
+    const double times[] = {0.02, 0.04, 120.0, 120.02};
+    for (double t : times) {
+        run(live, liveClock, t);
+        ASSERT_TRUE(live.render(false));
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    bool drawn = false;
+    while (!drawn && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        drawn = live.render(false);  // the show stands still: only the finished bake can draw
+    }
+    ASSERT_TRUE(drawn) << "the finished bake was never drawn";
+    ctx->readPixels(livePixels);
+    EXPECT_FALSE(live.render(false)) << "nothing new after it";
+    EXPECT_NE(live.form().scene.globeTurnAngle, 0.0);
+    for (double t : times) {
+        run(exact, exactClock, t);
+        exact.render();
+    }
+    ctx->readPixels(exactPixels);
+    EXPECT_EQ(livePixels, exactPixels);
 }
 
 TEST(ShowApp, TheSystemFontsDenseGlyphsAreMadeOnceAViewNeedsThem) {
