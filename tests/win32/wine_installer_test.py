@@ -238,6 +238,9 @@ class Installer(Saver):
         self.assertEqual(exit_code(p, 10), 0)
         self.assertIsNone(self.values(self.UNINSTALL_KEY), "not for the machine")
         # And away again as a user does it: the entry's UninstallString, through its pages.
+        # Looked for before the uninstaller starts, which may take it at once.
+        scr = self.user_folder("AppData", "Local", "Programs", "Velmora 3D", "Velmora3D.scr")
+        self.assertTrue(os.path.exists(scr), "installed in the user's programs folder")
         entry = self.values(self.USER_UNINSTALL_KEY)
         p = subprocess.Popen(["wine", entry["UninstallString"].strip('"')], env=World.env, stdin=subprocess.DEVNULL,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -248,8 +251,6 @@ class Installer(Saver):
         key("Return")  # past the confirmation
         time.sleep(1.0)
         key("Return")  # Uninstall, keeping the settings
-        scr = self.user_folder("AppData", "Local", "Programs", "Velmora 3D", "Velmora3D.scr")
-        self.assertTrue(os.path.exists(scr))
         self.assertTrue(wait_until(lambda: not os.path.exists(scr), 30), "uninstalled")
         time.sleep(1.0)
         key("Return")  # Finish
