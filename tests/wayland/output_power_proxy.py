@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
-"""A Wayland connection proxy that adds the output power protocol to a compositor that lacks a
-usable one: headless outputs cannot be powered off (sway's `dpms off` fails on them), so this
-stands in for the displays' power as a compositor reports it.
+"""A Wayland connection proxy that stands in for the displays' power as a compositor reports it:
+sway offers the output power protocol, but headless outputs cannot be powered off (its `dpms
+off` fails on them), so they are always on. The proxy hides sway's global and offers its own.
 
 Run as the session's user with the upstream socket's name; it listens on a socket of its own
 beside it (printed as "ready NAME"), passes every message through both ways (file descriptors
@@ -195,6 +195,8 @@ class Link:
                 self.held[gone].append(msg)
                 return b"", b""
             self.frames.pop(gone, None)
+        if obj in self.registries and opcode == 0 and string_arg(body, 4)[0] == MANAGER:
+            return b"", b""  # the compositor's own, always on
         if obj in self.outputs and opcode == 4:
             self.outputs[obj] = string_arg(body, 0)[0].decode()
         if obj in self.surfaces and opcode in (0, 1):

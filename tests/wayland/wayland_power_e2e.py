@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: MIT
 """velmora3d on Wayland with its outputs powered off and on, on a headless sway started by the
-test. Headless outputs cannot be powered off (sway's `dpms off` fails on them and the outputs
-go on showing frames), so output_power_proxy.py stands between the saver and sway and reports
-each output's power mode as a compositor does, while everything else is sway's own."""
+test. sway offers the output power protocol, but headless outputs cannot be powered off (its
+`dpms off` fails on them and they go on showing frames), so output_power_proxy.py stands
+between the saver and sway and reports each output's power mode as a compositor does, while
+everything else is sway's own."""
 import json
 import os
 import shutil
