@@ -30,6 +30,13 @@ Figures per run:
                  state shows up for the first time
 and, for velmora3d alone, --record (offscreen EGL, no X server) frames per second.
 
+With --floor (bench/floor.c, built by scripts/bench) each round also runs the floor of a frame,
+under the same counter: a full-screen window that clears its colour and draws one culled,
+trilinear textured sphere of our globe's size on that screen, with the picture of the width our
+globe draws there; and the same with a depth buffer cleared and tested, and with plain bilinear
+filtering, and the clear and swap alone. Our CPU per swapped picture over the floor's says how
+much of a frame is more than the globe itself.
+
 Tour figures per run:
   cpu_per_s      CPU seconds (user + system, all threads) per wall-clock second
   xserver_per_s  the X server's CPU seconds per wall-clock second
@@ -59,6 +66,19 @@ from report import FIGURES, TOUR_FIGURES, verdict, print_table, machine_info, no
 def trace_for(name, scratch):
     """Ours writes its frame steps to a trace: how many pictures it showed, and the longest."""
     return os.path.join(scratch, "trace.jsonl") if name == "ours" else None
+
+
+# Our camera: 1.75 out, 0.3 up; the lens scales x by 4 x 96 / 254 whatever the view's width.
+GLOBE_TANGENT = 0.5 / ((1.75 ** 2 + 0.3 ** 2 - 0.25) ** 0.5)
+LENS_X = 4 * 96 / 254
+FLOORS = {"floor": [], "floor_depth": ["--depth"], "floor_bilinear": ["--bilinear"], "floor_clear": ["--clear-only"]}
+
+
+def globe_map_width(width):
+    """The width of the picture our globe draws on a screen this wide: the 1x map (1024 texels)
+    magnified more than 1.5x takes the 2x map, more than 3x the 4x map."""
+    magnification = GLOBE_TANGENT * LENS_X * width / 512
+    return 4096 if magnification > 3 else 2048 if magnification > 1.5 else 1024
 
 
 def run_tours(uncapped, defaults, size, live_env, scratch, args, notes):
@@ -95,6 +115,7 @@ def main(argv):
     ap.add_argument("--ours", required=True, help="the velmora3d executable")
     ap.add_argument("--shim", required=True, help="the built swap/allocation counter library")
     ap.add_argument("--reference", default=REFERENCE)
+    ap.add_argument("--floor", help="the built floor program (bench/floor.c): measured beside the two")
     ap.add_argument("--sizes", default="1280x720,1920x1080,3840x2160")
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--warmup", type=float, default=3, help="seconds after the first frame before measuring")
@@ -108,7 +129,7 @@ def main(argv):
     ap.add_argument("--no-save", action="store_true", help="print the table without writing JSON")
     args = ap.parse_args(argv)
 
-    for path in (args.ours, args.shim, args.reference):
+    for path in (args.ours, args.shim, args.reference) + ((args.floor,) if args.floor else ()):
         if not os.access(path, os.R_OK):
             print(f"bench: {path} is missing", file=sys.stderr)
             return 2
@@ -169,17 +190,22 @@ def main(argv):
                     r = measure_live_retrying(name, argv_, env, xvfb, scratch, 0.5, 1.0, results["notes"],
                                           trace_for(name, scratch), need_frames=False)
                     results["first_start"].setdefault(size, {})[name] = r["startup_ms"]
-                runs = {name: [] for name in programs}
+                measured = dict(programs)
+                if args.floor:
+                    for name, extra in FLOORS.items():
+                        measured[name] = [os.path.abspath(args.floor), "--texture", str(globe_map_width(width))] + extra
+                runs = {name: [] for name in measured}
                 for rnd in range(args.rounds):
-                    order = list(programs) if rnd % 2 == 0 else list(reversed(programs))
+                    order = list(measured) if rnd % 2 == 0 else list(reversed(measured))
                     for name in order:
-                        r = measure_live_retrying(name, programs[name], env, xvfb, scratch, args.warmup,
+                        r = measure_live_retrying(name, measured[name], env, xvfb, scratch, args.warmup,
                                                   args.seconds, results["notes"], trace_for(name, scratch))
+                        r["load"] = os.getloadavg()[0]
                         runs[name].append(r)
                         print(f"   round {rnd + 1} {name:9} {r['fps']:6.1f} fps {r['cpu_ms']:6.1f} ms CPU/frame "
                               f"start {r['startup_ms']:5.0f} ms  {r['rss_mib']:6.1f} MiB  "
                               f"{r['allocs_draw_thread']:.1f} allocs/frame ({r['cxx_allocs_draw_thread']:.2f} C++)  "
-                              f"load {os.getloadavg()[0]:.2f}",
+                              f"load {r['load']:.2f}",
                               flush=True)
                 results["live"][size] = runs
             finally:
@@ -222,6 +248,11 @@ def main(argv):
                                   "verdict": verdict(key, size, mo, mr, mo / mr if mr else float("nan"))}
         if size in results["record"]:
             summary[size]["record_fps"] = median([r["fps"] for r in results["record"][size]])
+        for name in FLOORS:
+            if name in runs:
+                floor = median([r["cpu_ms"] for r in runs[name]])
+                summary[size][f"{name}_cpu_ms"] = floor
+                summary[size][f"ours_over_{name}"] = summary[size]["cpu_ms"]["ours"] / floor if floor else None
     results["summary"] = summary
     print_table(results)
     if not args.no_save:

@@ -82,6 +82,17 @@ def print_table(results):
                 tgt = ("x >= " if key == "fps" else "x <= ") + f"{target:g}  " + verdict(key, size, mo, mr, ratio)
             print(f"{size:10} {label:40} {fmt.format(mo):>9} {spread(ours, fmt):>12} "
                   f"{fmt.format(mr):>9} {spread(ref, fmt):>12} {ratio:7.2f}  {tgt}")
+        floors = [("floor", "floor: clear + trilinear sphere"), ("floor_depth", "  the same with depth"),
+                  ("floor_bilinear", "  the same filtered bilinearly"), ("floor_clear", "  the clear and swap alone")]
+        ours_ms = median([r["cpu_ms"] for r in runs["ours"]])
+        for name, label in floors:
+            if name in runs:
+                cpu = [r["cpu_ms"] for r in runs[name]]
+                mf = median(cpu)
+                tgt = f"ours x {ours_ms / mf:.2f} of it" if mf else ""
+                if name == "floor" and mf:
+                    tgt += "  (target 1.2)"
+                print(f"{size:10} {label + ', CPU ms':40} {mf:>9.1f} {spread(cpu, '{:.1f}'):>12} {'':>22} {'':>7}  {tgt}")
         first = results["first_start"].get(size, {})
         if size == next(iter(results["live"])) and first:
             fo, fr = first.get("ours", float("nan")), first.get("reference", float("nan"))
