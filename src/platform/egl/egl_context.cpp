@@ -4,6 +4,7 @@
 #include <EGL/eglext.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace velmora::egl {
 
@@ -43,16 +44,22 @@ std::unique_ptr<EglContext> EglContext::open(EGLenum platform, void* nativeDispl
     c->display_ = display;  // from here the destructor terminates it
     eglBindAPI(EGL_OPENGL_API);
     const EGLint attrs[] = {EGL_SURFACE_TYPE, surfaceType, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_RED_SIZE, 8,
-                            EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_DEPTH_SIZE, 24, EGL_NONE};
-    EGLConfig configs[64];
+                            EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
+    // All of them: without a depth size asked for, the list (sorted by colour bits, then no depth
+    // first) is long, and the one ranked best may lie far down it.
     EGLint n = 0;
-    if (!eglChooseConfig(display, attrs, configs, 64, &n) || n < 1) {
+    std::vector<EGLConfig> configs;
+    if (eglChooseConfig(display, attrs, nullptr, 0, &n) && n > 0) {
+        configs.resize(static_cast<std::size_t>(n));
+        if (!eglChooseConfig(display, attrs, configs.data(), n, &n)) n = 0;
+    }
+    if (n < 1) {
         error = messages.noConfig;
         return nullptr;
     }
     c->config_ = choice == ConfigChoice::FirstMatch
                      ? configs[0]
-                     : *std::min_element(configs, configs + n, [&](EGLConfig x, EGLConfig y) {
+                     : *std::min_element(configs.begin(), configs.begin() + n, [&](EGLConfig x, EGLConfig y) {
                            return configRank(display, x) < configRank(display, y);
                        });
     // 2.1 asks for the fixed-function pipeline; Mesa answers with its compatibility profile.

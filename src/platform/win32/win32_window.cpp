@@ -109,7 +109,7 @@ std::unique_ptr<Win32Window> Win32Window::create(HINSTANCE instance, int width, 
     pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
     pfd.iPixelType = PFD_TYPE_RGBA;
     pfd.cColorBits = 24;
-    pfd.cDepthBits = 24;
+    pfd.cDepthBits = 0;  // nothing is drawn with a depth test
     pfd.iLayerType = PFD_MAIN_PLANE;
     const int format = w->dc_ ? ChoosePixelFormat(w->dc_, &pfd) : 0;
     if (!format || !SetPixelFormat(w->dc_, format, &pfd)) {

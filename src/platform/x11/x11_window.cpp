@@ -129,11 +129,12 @@ bool X11Window::create(int width, int height, std::string& error) {
         error = "the X server has no OpenGL (GLX)";
         return false;
     }
-    int attrs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
-                   GLX_DEPTH_SIZE, 24, None};
+    // No depth buffer: nothing is drawn with a depth test (a visual without one is preferred), so
+    // a screen-sized buffer of it would be memory and a clear for nothing.
+    int attrs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
     m.vi = glXChooseVisual(m.dpy, m.screen, attrs);
     if (!m.vi) {
-        int fallback[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 16, None};
+        int fallback[] = {GLX_RGBA, GLX_DOUBLEBUFFER, None};
         m.vi = glXChooseVisual(m.dpy, m.screen, fallback);
     }
     if (!m.vi) {
