@@ -22,6 +22,9 @@ bool sameLighting(const GlobeLightingInput& a, const GlobeLightingInput& b) {
            sameColor(a.light.ambient, b.light.ambient) && sameColor(a.light.diffuse, b.light.diffuse);
 }
 
+// Where a map of that density is kept: [2x, 4x].
+int slotOf(Density d) { return d == Density::X4 ? 1 : 0; }
+
 }  // namespace
 
 struct GlobeBaker::Job {
@@ -57,27 +60,23 @@ std::optional<TexturePixels> GlobeBaker::decode(int map, Density density) const 
     return p;
 }
 
-const TexturePixels* GlobeBaker::pick(int map, Density density, const Decode& decodeNew, const TexturePixels* base) const {
+const TexturePixels* GlobeBaker::pick(int map, Density density, Maps& decoded, const TexturePixels* base) const {
     for (Density d = density; d != Density::X1; d = d == Density::X4 ? Density::X2 : Density::X1) {
-        const Slot& s = maps_[map][d == Density::X4 ? 1 : 0];
-        if (!s.tried) {
-            if (const TexturePixels* p = decodeNew(map, d)) return p;
-        } else if (s.pixels) {
-            return &*s.pixels;
+        if (const Slot& kept = maps_[map][slotOf(d)]; kept.tried) {
+            if (kept.pixels) return &*kept.pixels;
+            continue;
         }
+        Slot& s = decoded[map][slotOf(d)];
+        s.tried = true;
+        s.pixels = decode(map, d);
+        if (s.pixels) return &*s.pixels;
     }
     return base;
 }
 
 bool GlobeBaker::bakeHere(const GlobeLightingInput& in, Density density) {
-    const Decode here = [this](int map, Density d) -> const TexturePixels* {
-        Slot& s = maps_[map][d == Density::X4 ? 1 : 0];
-        s.tried = true;
-        s.pixels = decode(map, d);
-        return s.pixels ? &*s.pixels : nullptr;
-    };
-    const TexturePixels* day = pick(0, density, here, base_(kMaps[0]));
-    const TexturePixels* night = in.blendNight ? pick(1, density, here, base_(kMaps[1])) : nullptr;
+    const TexturePixels* day = pick(0, density, maps_, base_(kMaps[0]));
+    const TexturePixels* night = in.blendNight ? pick(1, density, maps_, base_(kMaps[1])) : nullptr;
     if (!day || !bakeLitGlobe(*day, night, in, lit_)) return false;
     bakedFor_ = in;
     bakedDensity_ = density;
@@ -87,15 +86,10 @@ bool GlobeBaker::bakeHere(const GlobeLightingInput& in, Density density) {
 
 void GlobeBaker::run(const GlobeBaker& self, Job& job) {
     try {
-        // The maps the caller holds are read, never changed, while the job runs.
-        const Decode ahead = [&self, &job](int map, Density d) -> const TexturePixels* {
-            Slot& s = job.decoded[map][d == Density::X4 ? 1 : 0];
-            s.tried = true;
-            s.pixels = self.decode(map, d);
-            return s.pixels ? &*s.pixels : nullptr;
-        };
-        const TexturePixels* day = self.pick(0, job.density, ahead, job.base[0]);
-        const TexturePixels* night = job.in.blendNight ? self.pick(1, job.density, ahead, job.base[1]) : nullptr;
+        // The maps the caller holds are read, never changed, while the job runs; those it
+        // decodes are its own until adopted.
+        const TexturePixels* day = self.pick(0, job.density, job.decoded, job.base[0]);
+        const TexturePixels* night = job.in.blendNight ? self.pick(1, job.density, job.decoded, job.base[1]) : nullptr;
         job.ok = day && bakeLitGlobe(*day, night, job.in, job.out);
     } catch (const std::exception&) {
         job.ok = false;  // out of memory: the last picture stays

@@ -50,11 +50,10 @@ private:
     };
     // [day, night][2x, 4x]
     using Maps = std::array<std::array<Slot, 2>, 2>;
-    using Decode = std::function<const TexturePixels*(int map, Density density)>;
 
-    // The densest map (0 day, 1 night) up to the density that decodes, decode making those not
-    // yet tried; base when none does.
-    const TexturePixels* pick(int map, Density density, const Decode& decode, const TexturePixels* base) const;
+    // The densest map (0 day, 1 night) up to the density that decodes: one kept, or one not yet
+    // tried decoded into decoded; base when none does.
+    const TexturePixels* pick(int map, Density density, Maps& decoded, const TexturePixels* base) const;
     std::optional<TexturePixels> decode(int map, Density density) const;
     bool bakeHere(const GlobeLightingInput& in, Density density);
     void startJob(const GlobeLightingInput& in, Density density, bool fresh);
