@@ -348,11 +348,12 @@ bool Display::failed() const { return wl_display_get_error(display) != 0; }
 
 bool Display::roundtrip() { return wl_display_roundtrip(display) >= 0; }
 
-bool Display::dispatch(int timeoutMs) {
-    probePower();
-    timeoutMs = std::min(timeoutMs, msUntilPowerProbe());
-    while (wl_display_prepare_read(display) != 0)
-        if (wl_display_dispatch_pending(display) < 0) return false;
+bool Display::readAndDispatch(wl_event_queue* queue, int timeoutMs) {
+    const auto pending = [&] {
+        return queue ? wl_display_dispatch_queue_pending(display, queue) : wl_display_dispatch_pending(display);
+    };
+    while ((queue ? wl_display_prepare_read_queue(display, queue) : wl_display_prepare_read(display)) != 0)
+        if (pending() < 0) return false;
     if (wl_display_flush(display) < 0 && errno != EAGAIN) {
         wl_display_cancel_read(display);
         return false;
@@ -365,7 +366,12 @@ bool Display::dispatch(int timeoutMs) {
         wl_display_cancel_read(display);
         if (r > 0 && (p.revents & (POLLERR | POLLHUP))) return false;
     }
-    return wl_display_dispatch_pending(display) >= 0 && dispatchPower();
+    return pending() >= 0;
+}
+
+bool Display::dispatch(int timeoutMs) {
+    probePower();
+    return readAndDispatch(nullptr, std::min(timeoutMs, msUntilPowerProbe())) && dispatchPower();
 }
 
 }  // namespace velmora::wayland

@@ -110,6 +110,9 @@ private:
     void bindGlobal(std::uint32_t name, const char* interface, std::uint32_t version);
     void removeGlobal(std::uint32_t name);
     void addOutput(std::uint32_t name, std::uint32_t version);
+    // Waits up to timeoutMs for what the compositor sends, reads it and dispatches the events of
+    // queue (the default queue when null); false once the connection failed.
+    bool readAndDispatch(wl_event_queue* queue, int timeoutMs);
     // Following the outputs' power (wayland_power_watch.cpp).
     struct PowerListeners;
     friend struct PowerListeners;

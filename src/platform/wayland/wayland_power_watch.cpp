@@ -4,11 +4,9 @@
 // off when idle) gets none: the saver holds one only for the moment it takes to be told the
 // mode, and asks again every second, or four times a second while an output is off, so that
 // the show is back at once when it comes on.
-#include <poll.h>
 #include <wayland-client.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -33,21 +31,18 @@ double secondsNow() {
 }  // namespace
 
 struct Display::PowerListeners {
-    static void mode(void* data, zwlr_output_power_v1* p, std::uint32_t mode) {
+    // The object goes back as soon as it has answered.
+    static void answered(void* data, zwlr_output_power_v1* p, bool off) {
         auto* o = static_cast<Output*>(data);
         power::destroy(p);
         o->powerAsked = nullptr;
-        // A mode the protocol may add later is not taken for off.
-        o->display->setPoweredOff(*o, mode == power::Off);
+        o->display->setPoweredOff(*o, off);
     }
-    static void failed(void* data, zwlr_output_power_v1* p) {
-        // No power control there, or another client holds it: counted as on, as without the
-        // protocol, so that an answer not given never leaves the show dark.
-        auto* o = static_cast<Output*>(data);
-        power::destroy(p);
-        o->powerAsked = nullptr;
-        o->display->setPoweredOff(*o, false);
-    }
+    // A mode the protocol may add later is not taken for off.
+    static void mode(void* data, zwlr_output_power_v1* p, std::uint32_t mode) { answered(data, p, mode == power::Off); }
+    // No power control there, or another client holds it: counted as on, as without the
+    // protocol, so that an answer not given never leaves the show dark.
+    static void failed(void* data, zwlr_output_power_v1* p) { answered(data, p, false); }
     static constexpr power::Listener listener{mode, failed};
 };
 
@@ -112,23 +107,11 @@ void Display::probePower() {
     while (waiting()) {
         const double left = until - secondsNow();
         if (left <= 0) break;
-        if (wl_display_prepare_read_queue(display, powerQueue_) != 0) {
-            if (wl_display_dispatch_queue_pending(display, powerQueue_) < 0) break;
-            continue;
-        }
-        if (wl_display_flush(display) < 0 && errno != EAGAIN) {
-            wl_display_cancel_read(display);
-            break;
-        }
-        pollfd p{wl_display_get_fd(display), POLLIN, 0};
-        const int r = poll(&p, 1, std::max(1, static_cast<int>(left * 1000)));
-        if (r > 0 && (p.revents & POLLIN)) {
-            if (wl_display_read_events(display) < 0) break;
-        } else {
-            wl_display_cancel_read(display);
-            if (r > 0) break;  // hung up: the window's next turn finds out
-        }
+        // Answers already read are taken first, so that no wait follows them.
         if (wl_display_dispatch_queue_pending(display, powerQueue_) < 0) break;
+        if (!waiting()) break;
+        // A failed connection is found out at the window's next turn.
+        if (!readAndDispatch(powerQueue_, std::max(1, static_cast<int>(left * 1000)))) break;
     }
     wl_display_flush(display);  // the objects answered go back now
     const bool anyOff =
